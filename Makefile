@@ -1,0 +1,36 @@
+# The two commands for users are `make play` and `make test`; each sets itself up.
+BUILD      ?= build
+ASAN_BUILD ?= build-asan
+JOBS       ?= $(shell nproc)
+ARGS       ?=
+
+.PHONY: all build play test bench asan format clean
+
+all: build
+
+build:
+	@scripts/setup.sh $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	@cmake --build $(BUILD) -j $(JOBS)
+
+play: build
+	@$(BUILD)/sableops $(ARGS)
+
+test: build
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+bench:
+	@scripts/setup.sh $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	@cmake --build $(BUILD) -j $(JOBS) --target sable_bench
+	@$(BUILD)/sable_bench $(ARGS)
+
+asan:
+	@scripts/setup.sh $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DSABLE_SANITIZE=ON -DSABLE_BENCH=OFF
+	@cmake --build $(ASAN_BUILD) -j $(JOBS)
+	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+		ctest --output-on-failure -j $(JOBS)
+
+format:
+	@clang-format -i $$(git ls-files '*.h' '*.cpp')
+
+clean:
+	@rm -rf $(BUILD) $(ASAN_BUILD)
