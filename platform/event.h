@@ -88,7 +88,7 @@ private:
     static Key MethodKey(M method) {
         static_assert(sizeof(M) <= sizeof(Key));
         Key k;
-        std::memcpy(&k, &method, sizeof(M));
+        std::memcpy(static_cast<void*>(&k), &method, sizeof(M));
         return k;
     }
     void RemoveKey(const void* owner, Key key) {
