@@ -53,9 +53,9 @@ public:
     static constexpr double kFixedStep = 0.02;
 
     // A fresh world: every object destroyed (with their OnDisable/OnDestroy), routines, delayed
-    // calls, time, input, scenes, templates, systems and application state cleared, the
-    // preferences back to a private in-memory store, the random generator seeded with 1, and
-    // every OnReset hook run. Only between frames.
+    // calls, time, input, scenes, templates, systems and application state cleared, the log
+    // switched on with its default sink, the preferences back to a fresh in-memory store, the
+    // random generator seeded with 1, and every OnReset hook run. Only between frames.
     static void Reset();
     // Run on every Reset (class-wide state of the game's single service objects).
     static void OnReset(std::function<void()> hook);
