@@ -1,0 +1,259 @@
+#include "app/Cli.h"
+
+#include <CLI/CLI.hpp>
+#include <charconv>
+#include <cmath>
+#include <exception>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "content/Content.h"
+#include "platform/data_file.h"
+#include "platform/engine.h"
+#include "platform/prefs.h"
+#include "platform/random.h"
+#include "platform/scene.h"
+
+namespace sable {
+namespace {
+
+constexpr std::string_view kBootScene = "MainMenuUI";
+// Frames run after the menu scene loads, so every component has awoken, started and updated.
+constexpr int kBootFrames = 3;
+
+std::string FormatValue(const PrefValue& value) {
+    if (const int* i = std::get_if<int>(&value)) return std::to_string(*i);
+    if (const float* f = std::get_if<float>(&value)) {
+        char buffer[32];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, *f);
+        return std::string(buffer, result.ptr);
+    }
+    return std::get<std::string>(value);
+}
+
+// Whole-string parses: "12abc", " 12", "0x10" and "1e99" (for a float) are all refused.
+std::optional<int> ParseWholeInt(std::string_view text) {
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+    return value;
+}
+
+std::optional<float> ParseWholeFloat(std::string_view text) {
+    float value = 0.0f;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+    // The store cannot keep NaN (SQLite turns it into NULL) and infinities mean nothing here.
+    if (!std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+// A refused call: the message and the usage of the command that was being parsed.
+int Usage(const CLI::App& app, std::ostream& err, std::string_view message) {
+    // "Usage: sableops prefs set ..." rather than the bare command name.
+    std::string parents;
+    for (const CLI::App* p = app.get_parent(); p; p = p->get_parent())
+        parents = p->get_name() + (parents.empty() ? "" : " " + parents);
+    err << "sableops: " << message << "\n\n" << app.help(parents);
+    return kExitUsage;
+}
+
+// Tears the world down while the player's store is still open (teardown may still write), then
+// leaves the engine on its private in-memory store.
+class BootSession {
+public:
+    explicit BootSession(PrefsStore& store) : store_(store) {
+        Engine::Reset();
+        PlayerPrefs::Use(&store_);
+    }
+    ~BootSession() {
+        Engine::Reset();
+        store_.SetWriteObserver(nullptr);
+    }
+    BootSession(const BootSession&) = delete;
+    BootSession& operator=(const BootSession&) = delete;
+
+private:
+    PrefsStore& store_;
+};
+
+std::filesystem::path PrefsPath(const GlobalOptions& options) {
+    return ResolveDataDir(options.dataDir) / kPrefsFileName;
+}
+
+// Opens the store only when its file exists, so that reading commands never create one.
+std::unique_ptr<PrefsStore> OpenExistingStore(const std::filesystem::path& path,
+                                              std::ostream& err) {
+    if (!std::filesystem::exists(path)) return nullptr;
+    auto store = PrefsStore::OpenFile(path);
+    if (!store->OpenProblem().empty()) err << "sableops: " << store->OpenProblem() << "\n";
+    return store;
+}
+
+int RunPrefsList(const GlobalOptions& options, std::ostream& out, std::ostream& err) {
+    auto store = OpenExistingStore(PrefsPath(options), err);
+    if (!store) return kExitOk;
+    // Tab-separated: keys such as "Survival Mission" hold spaces.
+    for (const PrefEntry& entry : store->List())
+        out << entry.key << '\t' << PrefTypeName(entry.type) << '\t' << FormatValue(entry.value)
+            << '\n';
+    return kExitOk;
+}
+
+int RunPrefsGet(const GlobalOptions& options, const std::string& key, std::ostream& out,
+                std::ostream& err) {
+    auto store = OpenExistingStore(PrefsPath(options), err);
+    const std::optional<PrefEntry> entry = store ? store->Get(key) : std::nullopt;
+    if (!entry) {
+        err << "sableops: no saved preference named \"" << key << "\"\n";
+        return kExitFailure;
+    }
+    out << FormatValue(entry->value) << '\n';
+    return kExitOk;
+}
+
+int RunPrefsSet(const GlobalOptions& options, const std::string& key, const PrefValue& value,
+                std::ostream& out, std::ostream& err) {
+    const std::filesystem::path path = PrefsPath(options);
+    auto store = PrefsStore::OpenFile(path);
+    if (!store->OpenProblem().empty()) err << "sableops: " << store->OpenProblem() << "\n";
+    store->Set(key, value);
+    out << "Saved " << key << " = " << FormatValue(value) << "\n";
+    return kExitOk;
+}
+
+int RunPrefsReset(const GlobalOptions& options, std::ostream& out, std::ostream& err) {
+    auto store = OpenExistingStore(PrefsPath(options), err);
+    const std::size_t count = store ? store->List().size() : 0;
+    if (store) store->DeleteAll();
+    out << "Deleted every saved preference (" << count << (count == 1 ? " key" : " keys") << ").\n";
+    return kExitOk;
+}
+
+}  // namespace
+
+int RunBoot(const GlobalOptions& options, std::ostream& out, std::ostream& err) {
+    const std::filesystem::path dataDir = ResolveDataDir(options.dataDir);
+    auto store = PrefsStore::OpenFile(dataDir / kPrefsFileName);
+    if (!store->OpenProblem().empty()) err << "sableops: " << store->OpenProblem() << "\n";
+
+    std::vector<PrefEntry> written;
+    store->SetWriteObserver(
+        [&written](std::string_view key, PrefType type, const std::optional<PrefValue>& value) {
+            if (value) written.push_back({std::string(key), type, *value});
+        });
+
+    {
+        BootSession session(*store);
+        Random::InitState(options.seed);
+        try {
+            RegisterContent();
+        } catch (const DataError& e) {
+            err << "sableops: " << e.what() << "\n";
+            return kExitFailure;
+        }
+        SceneManager::LoadSceneImmediate(kBootScene);
+        Engine::RunFrames(kBootFrames);
+        if (SceneManager::GetActiveSceneName() != kBootScene) {
+            err << "sableops: the scene \"" << kBootScene << "\" did not load\n";
+            return kExitFailure;
+        }
+        // Only what the boot itself wrote; teardown writes (if any) are not first-run values.
+        store->SetWriteObserver(nullptr);
+    }
+
+    out << "Data directory: " << dataDir.string() << "\n";
+    out << "Random seed: " << options.seed << "\n";
+    out << "Loaded the scene \"" << kBootScene << "\".\n";
+    if (written.empty()) {
+        out << "The saved values were already there; nothing was written.\n";
+    } else {
+        out << "First run: wrote these default values:\n";
+        for (const PrefEntry& entry : written)
+            out << "  " << entry.key << " = " << FormatValue(entry.value) << " ("
+                << PrefTypeName(entry.type) << ")\n";
+    }
+    return kExitOk;
+}
+
+int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+    CLI::App app{
+        "Sable Ops, a first-person military shooter (headless build).\n"
+        "With no command it boots into the main menu and reports what it did.",
+        "sableops"};
+    app.fallthrough();  // global options are accepted after a command too
+    app.require_subcommand(0, 1);
+
+    GlobalOptions options;
+    std::string dataDir;
+    app.add_option("--data-dir", dataDir,
+                   "Folder of the saved game (default: $XDG_DATA_HOME/sableops, else "
+                   "~/.local/share/sableops)");
+    // Checked as text first: converted straight away, "-1" would wrap to the largest seed.
+    app.add_option("--seed", options.seed, "Seed of the random generator (0 or more)")
+        ->check(CLI::NonNegativeNumber)
+        ->capture_default_str();
+
+    CLI::App* prefs = app.add_subcommand("prefs", "Inspect or edit the saved preferences");
+    prefs->require_subcommand(1);
+    CLI::App* list = prefs->add_subcommand("list", "Print every saved key, its type and value");
+    CLI::App* get = prefs->add_subcommand("get", "Print the value saved under KEY");
+    std::string getKey;
+    get->add_option("KEY", getKey, "Preference key")->required();
+    CLI::App* set = prefs->add_subcommand("set", "Save VALUE under KEY as TYPE");
+    std::string setKey, setType, setValue;
+    set->add_option("KEY", setKey, "Preference key")->required();
+    set->add_option("TYPE", setType, "int, float or string")->required();
+    set->add_option("VALUE", setValue, "The value; it must read completely as TYPE")->required();
+    CLI::App* reset = prefs->add_subcommand("reset", "Delete every saved key");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success))
+            return app.exit(e, out, err);  // --help
+        const CLI::App* failed = &app;
+        for (const CLI::App* sub = &app; !sub->get_subcommands().empty();)
+            failed = sub = sub->get_subcommands().front();
+        return Usage(*failed, err, e.what());
+    }
+    if (!dataDir.empty()) options.dataDir = dataDir;
+
+    // Everything is checked before the store is touched.
+    PrefValue newValue;
+    if (*set) {
+        if (setKey.empty()) return Usage(*set, err, "KEY must not be empty");
+        const std::optional<PrefType> type = ParsePrefType(setType);
+        if (!type)
+            return Usage(*set, err, "TYPE must be int, float or string, not \"" + setType + "\"");
+        if (*type == PrefType::Int) {
+            const auto v = ParseWholeInt(setValue);
+            if (!v) return Usage(*set, err, "\"" + setValue + "\" is not an int");
+            newValue = *v;
+        } else if (*type == PrefType::Float) {
+            const auto v = ParseWholeFloat(setValue);
+            if (!v) return Usage(*set, err, "\"" + setValue + "\" is not a finite float");
+            newValue = *v;
+        } else {
+            newValue = setValue;
+        }
+    }
+
+    try {
+        if (*list) return RunPrefsList(options, out, err);
+        if (*get) return RunPrefsGet(options, getKey, out, err);
+        if (*set) return RunPrefsSet(options, setKey, newValue, out, err);
+        if (*reset) return RunPrefsReset(options, out, err);
+        return RunBoot(options, out, err);
+    } catch (const std::exception& e) {
+        // The data directory or the store could not be opened; the message names the path.
+        err << "sableops: " << e.what() << "\n";
+        return kExitFailure;
+    }
+}
+
+}  // namespace sable

@@ -1,0 +1,22 @@
+// Registers the game's scenes and object templates with the engine. Called once after
+// Engine::Reset by the executable and by tests (registration is explicit, never done by static
+// initialisers, which a static library may drop).
+#pragma once
+
+#include <filesystem>
+
+#include "content/MissionCatalogue.h"
+
+namespace sable {
+
+struct ContentOptions {
+    // Folder holding the game's data files (missions.json, ...).
+    std::filesystem::path dataDir = DefaultContentDataDir();
+};
+
+// Reads the data files and registers every scene ("MainMenuUI", ...) and template. Throws
+// DataError, naming the file and the place of the fault, when a data file is malformed; nothing
+// is registered then.
+void RegisterContent(const ContentOptions& options = {});
+
+}  // namespace sable

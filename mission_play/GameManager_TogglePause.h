@@ -1,0 +1,25 @@
+// Stops and restarts game time whenever the in-level menu or the inventory screen toggles.
+#pragma once
+
+#include "mission_play/GameManager_Master.h"
+#include "platform/object.h"
+#include "platform/scene.h"
+
+namespace sable {
+
+class GameManager_TogglePause final : public Component {
+public:
+    Ref<GameManager_Master> gameManagerMaster;  // the hub on this object, fetched on enable
+    bool isPause = false;
+
+    void OnEnable() override;
+    void OnDisable() override;
+
+    // Alternates the time scale between 0 (paused) and 1.
+    void TogglePause();
+
+private:
+    void SetInitialReferences();
+};
+
+}  // namespace sable

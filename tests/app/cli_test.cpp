@@ -1,0 +1,243 @@
+// The sableops executable: the default boot into the main menu and the prefs commands, run as
+// the player would run them, against a temporary data directory.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace sable {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string ShellQuote(const std::string& arg) {
+    std::string quoted = "'";
+    for (char c : arg)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() /
+               ("sable_cli_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        fs::create_directories(root);
+        dataDir = root / "data";
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    // Runs sableops with `args` (and `env` assignments before it), capturing both streams.
+    RunResult Run(const std::vector<std::string>& args, const std::string& env = "") {
+        std::string command = env + " " + ShellQuote(SABLE_EXECUTABLE);
+        for (const std::string& a : args)
+            command += " " + ShellQuote(a);
+        const fs::path outFile = root / "stdout", errFile = root / "stderr";
+        command += " >" + ShellQuote(outFile.string()) + " 2>" + ShellQuote(errFile.string());
+        const int raw = std::system(command.c_str());
+        RunResult r;
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        r.out = ReadFile(outFile);
+        r.err = ReadFile(errFile);
+        return r;
+    }
+    RunResult RunIn(std::vector<std::string> args) {
+        args.insert(args.begin(), {"--data-dir", dataDir.string()});
+        return Run(args);
+    }
+    // `prefs list` as key -> "type<TAB>value".
+    std::map<std::string, std::string> ListPrefs() {
+        const RunResult r = RunIn({"prefs", "list"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::map<std::string, std::string> entries;
+        std::istringstream lines(r.out);
+        std::string line;
+        while (std::getline(lines, line)) {
+            const auto tab = line.find('\t');
+            EXPECT_NE(tab, std::string::npos) << line;
+            entries[line.substr(0, tab)] = line.substr(tab + 1);
+        }
+        return entries;
+    }
+
+    fs::path root;
+    fs::path dataDir;
+};
+
+TEST_F(CliTest, TheFirstBootWritesTheDefaultsAndTheSecondWritesNothing) {
+    const RunResult first = RunIn({});
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_NE(first.out.find("Data directory: " + dataDir.string()), std::string::npos)
+        << first.out;
+    EXPECT_NE(first.out.find("Loaded the scene \"MainMenuUI\""), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("mediKitPack = 2 (int)"), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("CurrentUnLockedMission = Mission_1 (string)"), std::string::npos)
+        << first.out;
+    EXPECT_TRUE(fs::exists(dataDir / "prefs.sqlite3"));
+
+    const RunResult second = RunIn({});
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_NE(second.out.find("already there; nothing was written"), std::string::npos)
+        << second.out;
+    EXPECT_EQ(second.out.find(" = "), std::string::npos) << second.out;
+}
+
+TEST_F(CliTest, PrefsListShowsTheFirstRunValuesOrderedByKey) {
+    ASSERT_EQ(RunIn({}).status, 0);
+    const RunResult r = RunIn({"prefs", "list"});
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    std::vector<std::string> keys;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);)
+        keys.push_back(line.substr(0, line.find('\t')));
+    EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+
+    const std::map<std::string, std::string> expected = {
+        {"Bonus Mission", "int\t0"},
+        {"CurrentUnLockedMission", "string\tMission_1"},
+        {"Mission_1", "int\t0"},
+        {"Mission_2", "int\t0"},
+        {"SetInitialCurrency", "string\tSet"},
+        {"Survival Mission", "int\t0"},
+        {"TotalXP", "int\t0"},
+        {"mediKitPack", "int\t2"},
+    };
+    EXPECT_EQ(ListPrefs(), expected) << "and in particular no \"TotalCoins\"";
+}
+
+TEST_F(CliTest, PrefsSetGetAndReset) {
+    ASSERT_EQ(RunIn({}).status, 0);
+    struct Case {
+        const char* key;
+        const char* type;
+        const char* value;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {"TotalCoins", "int", "-100", "-100"}, {"Sensitivity", "float", "1.5", "1.5"},
+        {"Survival Mission", "int", "2", "2"}, {"_Equiped", "string", "M4 Carbine", "M4 Carbine"},
+        {"isAutoFireOn", "string", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        const RunResult set = RunIn({"prefs", "set", c.key, c.type, c.value});
+        EXPECT_EQ(set.status, 0) << set.err;
+        const RunResult get = RunIn({"prefs", "get", c.key});
+        EXPECT_EQ(get.status, 0) << get.err;
+        EXPECT_EQ(get.out, std::string(c.printed) + "\n");
+    }
+    EXPECT_EQ(ListPrefs().at("Sensitivity"), "float\t1.5");
+
+    const RunResult absent = RunIn({"prefs", "get", "NoSuchKey"});
+    EXPECT_EQ(absent.status, 1);
+    EXPECT_EQ(absent.out, "");
+    EXPECT_NE(absent.err.find("NoSuchKey"), std::string::npos) << absent.err;
+
+    const RunResult reset = RunIn({"prefs", "reset"});
+    EXPECT_EQ(reset.status, 0) << reset.err;
+    EXPECT_TRUE(ListPrefs().empty());
+    EXPECT_EQ(RunIn({"prefs", "get", "mediKitPack"}).status, 1);
+
+    // After a reset the next boot is a first run again.
+    EXPECT_NE(RunIn({}).out.find("First run"), std::string::npos);
+}
+
+TEST_F(CliTest, BadCallsExitWithUsageAndWriteNothing) {
+    const std::vector<std::vector<std::string>> calls = {
+        {"prefs", "set", "TotalCoins", "int", "12abc"},
+        {"prefs", "set", "TotalCoins", "int", "99999999999"},
+        {"prefs", "set", "TotalCoins", "int", " 12"},
+        {"prefs", "set", "TotalCoins", "int", "0x10"},
+        {"prefs", "set", "Sensitivity", "float", "1.5x"},
+        {"prefs", "set", "Sensitivity", "float", "nan"},
+        {"prefs", "set", "Sensitivity", "float", "1e99"},
+        {"prefs", "set", "TotalCoins", "bool", "1"},
+        {"prefs", "set", "TotalCoins", "int"},
+        {"prefs", "set", "", "int", "1"},
+        {"prefs", "set", "A", "int", "1", "extra"},
+        {"prefs", "get"},
+        {"prefs", "list", "extra"},
+        {"prefs"},
+        {"prefs", "frobnicate"},
+        {"frobnicate"},
+        {"--bogus"},
+        {"--seed", "abc"},
+        {"--seed", "-1"},
+        {"--data-dir"},
+    };
+    // On a fresh install not even the store file appears; on a played one nothing changes.
+    for (const bool played : {false, true}) {
+        if (played) {
+            ASSERT_EQ(RunIn({}).status, 0);
+        }
+        const auto before = played ? ListPrefs() : std::map<std::string, std::string>{};
+        for (const auto& call : calls) {
+            std::string shown;
+            for (const auto& a : call)
+                shown += "[" + a + "] ";
+            SCOPED_TRACE(shown + (played ? "after a boot" : "on a fresh install"));
+            const RunResult r = RunIn(call);
+            EXPECT_EQ(r.status, 2) << r.out << r.err;
+            EXPECT_NE(r.err.find("Usage"), std::string::npos) << r.err;
+            EXPECT_EQ(r.out, "");
+            if (!played) {
+                EXPECT_FALSE(fs::exists(dataDir / "prefs.sqlite3"));
+            }
+        }
+        if (played) {
+            EXPECT_EQ(ListPrefs(), before);
+        }
+    }
+}
+
+TEST_F(CliTest, HelpPrintsUsageAndExitsZero) {
+    for (const std::vector<std::string>& call :
+         {std::vector<std::string>{"--help"}, {"-h"}, {"prefs", "--help"}}) {
+        const RunResult r = Run(call);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("Usage"), std::string::npos) << r.out;
+        EXPECT_EQ(r.err, "");
+    }
+    EXPECT_NE(Run({"--help"}).out.find("prefs"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dataDir));
+}
+
+TEST_F(CliTest, WithoutDataDirTheXdgFolderIsUsedAndOptionsMayFollowTheCommand) {
+    const fs::path xdg = root / "xdg";
+    const RunResult boot = Run({}, "XDG_DATA_HOME=" + ShellQuote(xdg.string()));
+    ASSERT_EQ(boot.status, 0) << boot.err;
+    EXPECT_NE(boot.out.find((xdg / "sableops").string()), std::string::npos) << boot.out;
+    EXPECT_TRUE(fs::exists(xdg / "sableops" / "prefs.sqlite3"));
+
+    const RunResult get =
+        Run({"prefs", "get", "mediKitPack", "--data-dir", (xdg / "sableops").string()});
+    EXPECT_EQ(get.status, 0) << get.err;
+    EXPECT_EQ(get.out, "2\n");
+}
+
+}  // namespace
+}  // namespace sable
