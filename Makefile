@@ -3,23 +3,26 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 ARGS       ?=
+MAKEFLAGS  += --no-print-directory
 
-.PHONY: all build play test bench asan format clean
+.PHONY: all build configure play test bench asan format clean
 
 all: build
 
-build:
+configure:
 	@scripts/setup.sh $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-play: build
+play: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target sableops
 	@$(BUILD)/sableops $(ARGS)
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-bench:
-	@scripts/setup.sh $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+bench: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target sable_bench
 	@$(BUILD)/sable_bench $(ARGS)
 
