@@ -10,6 +10,7 @@ packages=(
   g++ cmake make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev nlohmann-json3-dev libcli11-dev libcurl4-openssl-dev libpugixml-dev
+  libbullet-dev librecast-dev
 )
 
 missing=()
