@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "content/Content.h"
+#include "platform/analytics.h"
 #include "platform/data_file.h"
 #include "platform/engine.h"
 #include "platform/prefs.h"
@@ -150,6 +151,7 @@ int RunBoot(const GlobalOptions& options, std::ostream& out, std::ostream& err) 
     {
         BootSession session(*store);
         Random::InitState(options.seed);
+        Analytics::Open(dataDir);
         try {
             RegisterContent();
         } catch (const DataError& e) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/analytics.h"
 #include "platform/application.h"
 #include "platform/audio.h"
 #include "platform/engine_internal.h"
@@ -12,6 +13,7 @@
 #include "platform/log.h"
 #include "platform/prefs.h"
 #include "platform/random.h"
+#include "platform/web.h"
 
 namespace sable {
 
@@ -241,6 +243,8 @@ void Engine::Reset() {
     input_detail::Reset();
     audio_detail::Reset();
     application_detail::Reset();
+    web_detail::Reset();
+    analytics_detail::Reset();
     Log::SetEnabled(true);
     Log::SetSink(nullptr);
     Random::InitState(1);
@@ -291,8 +295,9 @@ void Engine::Step() {
     }
     w.fixedAccumulator = std::min(w.fixedAccumulator, kFixedStep);
 
-    // 3. Input.
+    // 3. Input, and the network's progress (answers are read on the main thread).
     input_detail::SampleFrame();
+    web_detail::Poll();
 
     // 4. Start, Update.
     EngineAccess::RunStarts();

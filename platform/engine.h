@@ -3,7 +3,7 @@
 // A frame, in order:
 //   1. fixed steps due (each: FixedUpdate of components, then every system's FixedStep —
 //      physics step, then contact and trigger reports);
-//   2. input sampled;
+//   2. input sampled, web transfers advanced;
 //   3. Start of components that have not started, then Update;
 //   4. routines resumed (next-frame waits, due game-time and real-time waits, conditions) and
 //      due delayed calls;
