@@ -202,6 +202,13 @@ void EngineAccess::RunLateUpdates() {
 // --- the engine -------------------------------------------------------------------------------
 
 namespace {
+// By index: a system may create another (the first collider or tween made from a callback).
+template <class F>
+void ForEachSystem(F&& f) {
+    auto& systems = W().systemViews;
+    for (std::size_t i = 0; i < systems.size(); ++i) f(*systems[i]);
+}
+
 std::unique_ptr<PrefsStore>& WorldPrefs() {
     static std::unique_ptr<PrefsStore> store;
     return store;
@@ -290,7 +297,7 @@ void Engine::Step() {
         w.fixedTime += kFixedStep;
         w.inFixedStep = true;
         EngineAccess::RunFixedUpdates();
-        for (EngineSystem* s : w.systemViews) s->FixedStep(static_cast<float>(kFixedStep));
+        ForEachSystem([](EngineSystem& s) { s.FixedStep(static_cast<float>(kFixedStep)); });
         w.inFixedStep = false;
     }
     w.fixedAccumulator = std::min(w.fixedAccumulator, kFixedStep);
@@ -309,12 +316,12 @@ void Engine::Step() {
     EngineAccess::RunDueDelayedDestroys();
 
     // 6. Systems, LateUpdate.
-    for (EngineSystem* s : w.systemViews) s->PostUpdate(w.deltaTime);
+    ForEachSystem([&](EngineSystem& s) { s.PostUpdate(w.deltaTime); });
     EngineAccess::RunLateUpdates();
 
     // 7. End of frame.
     w.routines.ResumeEndOfFrame();
-    for (EngineSystem* s : w.systemViews) s->EndFrame();
+    ForEachSystem([](EngineSystem& s) { s.EndFrame(); });
 
     // 8. Destroys, then scene loads.
     EngineAccess::ProcessPendingDestroys();
