@@ -15,6 +15,7 @@
 #include "platform/analytics.h"
 #include "platform/data_file.h"
 #include "platform/engine.h"
+#include "platform/navigation.h"
 #include "platform/prefs.h"
 #include "platform/random.h"
 #include "platform/scene.h"
@@ -152,6 +153,10 @@ int RunBoot(const GlobalOptions& options, std::ostream& out, std::ostream& err) 
         BootSession session(*store);
         Random::InitState(options.seed);
         Analytics::Open(dataDir);
+        // A level's navigation mesh is built once and then read back on later runs.
+        NavMeshBuildSettings navigation = NavMesh::buildSettings();
+        navigation.cacheFolder = (dataDir / "navmesh-cache").string();
+        NavMesh::SetBuildSettings(navigation);
         try {
             RegisterContent();
         } catch (const DataError& e) {

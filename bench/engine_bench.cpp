@@ -19,10 +19,12 @@ public:
 class Sleeper : public Component {
 public:
     Routine SleepLong() {
-        for (;;) co_await WaitForSeconds(1e6f);
+        for (;;)
+            co_await WaitForSeconds(1e6f);
     }
     Routine EveryFrame() {
-        for (;;) co_await NextFrame();
+        for (;;)
+            co_await NextFrame();
     }
     Routine UntilFlag() {
         co_await WaitUntil([this] { return flag; });
@@ -38,8 +40,12 @@ void BM_Frame(benchmark::State& state, Load load) {
     for (int i = 0; i < n; ++i) {
         SceneObject& o = CreateObject("o");
         switch (load) {
-            case Load::IdleComponents: o.AddComponent<Idle>(); break;
-            case Load::TickingComponents: o.AddComponent<Ticking>(); break;
+            case Load::IdleComponents:
+                o.AddComponent<Idle>();
+                break;
+            case Load::TickingComponents:
+                o.AddComponent<Ticking>();
+                break;
             case Load::TimedRoutines: {
                 auto& s = o.AddComponent<Sleeper>();
                 s.StartRoutine(s.SleepLong());
@@ -58,7 +64,8 @@ void BM_Frame(benchmark::State& state, Load load) {
         }
     }
     Engine::RunFrames(3);  // past Start and the first calls
-    for (auto _ : state) Engine::Step();
+    for (auto _ : state)
+        Engine::Step();
     state.SetItemsProcessed(state.iterations() * n);
     Engine::Reset();
 }
@@ -66,13 +73,15 @@ void BM_Frame(benchmark::State& state, Load load) {
 // The scene of the acceptance figure: 1,000 idle components and 1,000 suspended routines.
 void BM_FrameIdleSceneWithSuspendedRoutines(benchmark::State& state) {
     Engine::Reset();
-    for (int i = 0; i < 1000; ++i) CreateObject("idle").AddComponent<Idle>();
+    for (int i = 0; i < 1000; ++i)
+        CreateObject("idle").AddComponent<Idle>();
     for (int i = 0; i < 1000; ++i) {
         auto& s = CreateObject("sleeper").AddComponent<Sleeper>();
         s.StartRoutine(s.SleepLong());
     }
     Engine::RunFrames(3);
-    for (auto _ : state) Engine::Step();
+    for (auto _ : state)
+        Engine::Step();
     Engine::Reset();
 }
 

@@ -3,23 +3,35 @@
 #include "platform/scene.h"
 
 namespace sable {
+namespace {
+DamageReceiver* LiveReceiver(Component* c) {
+    auto* receiver = dynamic_cast<DamageReceiver*>(c);
+    return receiver && c->enabled() && !c->IsDestroyPending() ? receiver : nullptr;
+}
+}  // namespace
 
-int Damage::Deliver(SceneObject& hitObject, const DamageInfo& info) {
+SceneObject* Damage::FindReceiverObject(SceneObject& hitObject) {
     for (Transform* t = &hitObject.transform(); t; t = t->parent()) {
         SceneObject& o = t->gameObject();
-        if (o.IsDestroyPending()) return 0;
-        int delivered = 0;
-        // Index loop: a receiver may add or remove components while it takes the damage.
-        for (std::size_t i = 0; i < o.components().size(); ++i) {
-            Component* c = o.components()[i].get();
-            auto* receiver = dynamic_cast<DamageReceiver*>(c);
-            if (!receiver || !c->enabled() || c->IsDestroyPending()) continue;
+        if (o.IsDestroyPending()) return nullptr;
+        for (const auto& c : o.components())
+            if (LiveReceiver(c.get())) return &o;
+    }
+    return nullptr;
+}
+
+int Damage::Deliver(SceneObject& hitObject, const DamageInfo& info) {
+    SceneObject* holder = FindReceiverObject(hitObject);
+    if (!holder) return 0;
+    int delivered = 0;
+    // Index loop: a receiver may add or remove components while it takes the damage.
+    for (std::size_t i = 0; i < holder->components().size(); ++i) {
+        if (DamageReceiver* receiver = LiveReceiver(holder->components()[i].get())) {
             receiver->TakeDamage(info);
             ++delivered;
         }
-        if (delivered) return delivered;
     }
-    return 0;
+    return delivered;
 }
 
 }  // namespace sable

@@ -28,16 +28,36 @@ float Time::deltaTime() {
     const World& w = W();
     return w.inFixedStep ? static_cast<float>(Engine::kFixedStep) : w.deltaTime;
 }
-float Time::unscaledDeltaTime() { return W().unscaledDeltaTime; }
-float Time::time() { return static_cast<float>(W().time); }
-double Time::timeAsDouble() { return W().time; }
-float Time::unscaledTime() { return static_cast<float>(W().unscaledTime); }
-float Time::realtimeSinceStartup() { return static_cast<float>(W().realtime); }
-double Time::realtimeAsDouble() { return W().realtime; }
-float Time::timeScale() { return W().timeScale; }
-void Time::SetTimeScale(float scale) { W().timeScale = std::max(0.0f, scale); }
-float Time::fixedDeltaTime() { return static_cast<float>(Engine::kFixedStep); }
-std::uint64_t Time::frameCount() { return W().frame; }
+float Time::unscaledDeltaTime() {
+    return W().unscaledDeltaTime;
+}
+float Time::time() {
+    return static_cast<float>(W().time);
+}
+double Time::timeAsDouble() {
+    return W().time;
+}
+float Time::unscaledTime() {
+    return static_cast<float>(W().unscaledTime);
+}
+float Time::realtimeSinceStartup() {
+    return static_cast<float>(W().realtime);
+}
+double Time::realtimeAsDouble() {
+    return W().realtime;
+}
+float Time::timeScale() {
+    return W().timeScale;
+}
+void Time::SetTimeScale(float scale) {
+    W().timeScale = std::max(0.0f, scale);
+}
+float Time::fixedDeltaTime() {
+    return static_cast<float>(Engine::kFixedStep);
+}
+std::uint64_t Time::frameCount() {
+    return W().frame;
+}
 
 // --- delayed calls ----------------------------------------------------------------------------
 
@@ -51,7 +71,9 @@ void Component::RegisterInvokable(std::string name, std::function<void()> method
     invokables_.emplace_back(std::move(name), std::move(method));
 }
 
-void Component::Invoke(std::string_view name, float seconds) { InvokeRepeating(name, seconds, 0); }
+void Component::Invoke(std::string_view name, float seconds) {
+    InvokeRepeating(name, seconds, 0);
+}
 
 void Component::InvokeRepeating(std::string_view name, float seconds, float repeatRate) {
     auto known = std::find_if(invokables_.begin(), invokables_.end(),
@@ -101,7 +123,8 @@ void Component::CancelInvoke(std::string_view name) {
 }
 
 void Component::CancelInvoke() {
-    for (std::uint32_t slot : invokes_) EngineAccess::CancelInvokeSlot(slot);
+    for (std::uint32_t slot : invokes_)
+        EngineAccess::CancelInvokeSlot(slot);
     invokes_.clear();
 }
 
@@ -111,7 +134,9 @@ bool Component::IsInvoking(std::string_view name) const {
                        [&](std::uint32_t slot) { return w.invokes[slot].name == name; });
 }
 
-bool Component::IsInvoking() const { return !invokes_.empty(); }
+bool Component::IsInvoking() const {
+    return !invokes_.empty();
+}
 
 void EngineAccess::RunDueInvokes() {
     World& w = W();
@@ -206,7 +231,8 @@ namespace {
 template <class F>
 void ForEachSystem(F&& f) {
     auto& systems = W().systemViews;
-    for (std::size_t i = 0; i < systems.size(); ++i) f(*systems[i]);
+    for (std::size_t i = 0; i < systems.size(); ++i)
+        f(*systems[i]);
 }
 
 std::unique_ptr<PrefsStore>& WorldPrefs() {
@@ -222,7 +248,8 @@ void Engine::Reset() {
     w.asyncLoads.clear();
     EngineAccess::DestroyObjectsWhere([](const SceneObject&) { return true; });
     w.routines.Clear();
-    for (auto& r : w.invokes) r = {};
+    for (auto& r : w.invokes)
+        r = {};
     w.invokes.clear();
     w.freeInvokes.clear();
     w.invokeHeap = {};
@@ -257,10 +284,13 @@ void Engine::Reset() {
     Random::InitState(1);
     WorldPrefs() = PrefsStore::OpenInMemory();
     PlayerPrefs::Use(WorldPrefs().get());
-    for (auto& hook : w.resetHooks) hook();
+    for (auto& hook : w.resetHooks)
+        hook();
 }
 
-void Engine::OnReset(std::function<void()> hook) { W().resetHooks.push_back(std::move(hook)); }
+void Engine::OnReset(std::function<void()> hook) {
+    W().resetHooks.push_back(std::move(hook));
+}
 
 void Engine::AddSystem(std::unique_ptr<EngineSystem> system) {
     World& w = W();
@@ -268,9 +298,13 @@ void Engine::AddSystem(std::unique_ptr<EngineSystem> system) {
     w.systems.push_back(std::move(system));
 }
 
-const std::vector<EngineSystem*>& Engine::Systems() { return W().systemViews; }
+const std::vector<EngineSystem*>& Engine::Systems() {
+    return W().systemViews;
+}
 
-bool Engine::InFrame() { return W().inFrame; }
+bool Engine::InFrame() {
+    return W().inFrame;
+}
 
 void Engine::SetPacedToWallClock(bool paced) {
     W().paced = paced;
@@ -339,12 +373,14 @@ void Engine::Step() {
 }
 
 void Engine::RunFrames(int frames) {
-    for (int i = 0; i < frames; ++i) Step();
+    for (int i = 0; i < frames; ++i)
+        Step();
 }
 
 void Engine::RunForRealSeconds(double seconds) {
     const double end = W().realtime + seconds - 1e-9;
-    while (W().realtime < end) Step();
+    while (W().realtime < end)
+        Step();
 }
 
 bool Engine::RunForGameSeconds(double seconds, int maxFrames) {

@@ -103,7 +103,7 @@ public:
     bool StartChild(RoutineState* parent, Routine::CoHandle child);
 
     // Frame steps.
-    void ResumeDue();       // next-frame, timed, real-time and condition waits
+    void ResumeDue();  // next-frame, timed, real-time and condition waits
     void ResumeEndOfFrame();
     void Clear();
 

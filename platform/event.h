@@ -8,9 +8,9 @@
 #pragma once
 
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <utility>
-#include <deque>
 
 namespace sable {
 
@@ -52,11 +52,13 @@ public:
     }
     std::size_t HandlerCount() const {
         std::size_t n = 0;
-        for (const auto& h : handlers_) n += h.alive ? 1 : 0;
+        for (const auto& h : handlers_)
+            n += h.alive ? 1 : 0;
         return n;
     }
     void Clear() {
-        for (auto& h : handlers_) Kill(h);
+        for (auto& h : handlers_)
+            Kill(h);
         Compact();
     }
 

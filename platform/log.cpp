@@ -22,8 +22,14 @@ void Log::Write(LogLevel level, std::string_view message) {
         DefaultSink(level, message);
 }
 
-void Log::SetEnabled(bool enabled) { gEnabled = enabled; }
-bool Log::IsEnabled() { return gEnabled; }
-void Log::SetSink(Sink sink) { gSink = std::move(sink); }
+void Log::SetEnabled(bool enabled) {
+    gEnabled = enabled;
+}
+bool Log::IsEnabled() {
+    return gEnabled;
+}
+void Log::SetSink(Sink sink) {
+    gSink = std::move(sink);
+}
 
 }  // namespace sable

@@ -54,6 +54,8 @@ Object* Resolve(Handle handle) {
 }  // namespace handles
 
 Object::Object() : handle_(handles::Allocate(this)) {}
-Object::~Object() { handles::Release(handle_); }
+Object::~Object() {
+    handles::Release(handle_);
+}
 
 }  // namespace sable

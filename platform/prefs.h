@@ -81,8 +81,8 @@ public:
     // Called after every acknowledged write (for the trace); `value` is nullopt for a delete.
     // DeleteAll reports each key it removed, in key order; deleting an absent key changes nothing
     // and reports nothing. The observer must not throw nor replace itself while it runs.
-    using WriteObserver =
-        std::function<void(std::string_view key, PrefType type, const std::optional<PrefValue>& value)>;
+    using WriteObserver = std::function<void(std::string_view key, PrefType type,
+                                             const std::optional<PrefValue>& value)>;
     void SetWriteObserver(WriteObserver observer);
 
 private:

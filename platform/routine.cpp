@@ -8,12 +8,18 @@
 namespace sable {
 
 namespace {
-RoutineScheduler& Scheduler() { return W().routines; }
-RoutineState* StateOf(Routine::CoHandle h) { return h.promise().state; }
+RoutineScheduler& Scheduler() {
+    return W().routines;
+}
+RoutineState* StateOf(Routine::CoHandle h) {
+    return h.promise().state;
+}
 constexpr double kTimeSlack = 1e-7;  // frame steps summed in doubles land a hair off whole values
 }  // namespace
 
-bool RoutineHandle::IsRunning() const { return Scheduler().IsRunning(*this); }
+bool RoutineHandle::IsRunning() const {
+    return Scheduler().IsRunning(*this);
+}
 
 // --- awaiters ---------------------------------------------------------------------------------
 
@@ -26,7 +32,9 @@ void WaitForSeconds::await_suspend(Routine::CoHandle h) const {
 void WaitForSecondsRealtime::await_suspend(Routine::CoHandle h) const {
     Scheduler().WaitRealTime(StateOf(h), seconds);
 }
-void NextFrame::await_suspend(Routine::CoHandle h) const { Scheduler().WaitNextFrame(StateOf(h)); }
+void NextFrame::await_suspend(Routine::CoHandle h) const {
+    Scheduler().WaitNextFrame(StateOf(h));
+}
 void EndOfFrame::await_suspend(Routine::CoHandle h) const {
     Scheduler().WaitEndOfFrame(StateOf(h));
 }
@@ -36,7 +44,9 @@ void WaitUntil::await_suspend(Routine::CoHandle h) {
 void WaitWhile::await_suspend(Routine::CoHandle h) {
     Scheduler().WaitCondition(StateOf(h), std::move(condition), false);
 }
-void WaitForRoutine::await_suspend(Routine::CoHandle h) { Scheduler().WaitRoutine(StateOf(h), target); }
+void WaitForRoutine::await_suspend(Routine::CoHandle h) {
+    Scheduler().WaitRoutine(StateOf(h), target);
+}
 
 // --- scheduler --------------------------------------------------------------------------------
 
@@ -139,7 +149,7 @@ void RoutineScheduler::Resume(RoutineState* s) {
 }
 
 void RoutineScheduler::AfterResume(RoutineState* s) {
-    if (s->killed) return;  // already queued by Kill; the caller's flush finishes it
+    if (s->killed) return;      // already queued by Kill; the caller's flush finishes it
     if (!s->co.done()) return;  // suspended on a wait it registered
     if (auto err = s->co.promise().error) {
         std::string what = "unknown error";
@@ -149,8 +159,8 @@ void RoutineScheduler::AfterResume(RoutineState* s) {
             what = e.what();
         } catch (...) {
         }
-        Log::Error("routine" + (s->name.empty() ? std::string() : " '" + s->name + "'") +
-                   " on '" + s->runner->name() + "' ended with an error: " + what);
+        Log::Error("routine" + (s->name.empty() ? std::string() : " '" + s->name + "'") + " on '" +
+                   s->runner->name() + "' ended with an error: " + what);
     }
     RoutineState* parent = s->parent;
     if (parent) parent->child = nullptr;
@@ -171,7 +181,8 @@ void RoutineScheduler::Kill(RoutineState* s) {
 }
 
 void RoutineScheduler::KillAllOf(Component& runner) {
-    for (RoutineState* s = EngineAccess::RoutinesOf(runner); s; s = s->next) Kill(s);
+    for (RoutineState* s = EngineAccess::RoutinesOf(runner); s; s = s->next)
+        Kill(s);
 }
 
 void RoutineScheduler::KillNamed(Component& runner, std::string_view name) {
@@ -344,7 +355,9 @@ void RoutineScheduler::Clear() {
 
 // --- the runner's side ------------------------------------------------------------------------
 
-RoutineHandle Component::StartRoutine(Routine r) { return StartRoutine(std::string_view{}, std::move(r)); }
+RoutineHandle Component::StartRoutine(Routine r) {
+    return StartRoutine(std::string_view{}, std::move(r));
+}
 
 RoutineHandle Component::StartRoutine(std::string_view name, Routine r) {
     if (!r.IsValid()) return {};

@@ -17,7 +17,8 @@ const std::string kSurvivingSceneName = "DontDestroyOnLoad";
 void CollectSubtree(SceneObject& root, std::vector<SceneObject*>& out) {
     out.push_back(&root);
     Transform& t = root.transform();
-    for (std::size_t i = 0; i < t.childCount(); ++i) CollectSubtree(t.GetChild(i)->gameObject(), out);
+    for (std::size_t i = 0; i < t.childCount(); ++i)
+        CollectSubtree(t.GetChild(i)->gameObject(), out);
 }
 }  // namespace
 
@@ -50,11 +51,11 @@ Vector3 Transform::InverseTransformPoint(Vector3 world) const {
 }
 
 void Transform::SetPosition(Vector3 world) {
-    localPosition_ = parent_ ? parent_->InverseTransformPoint(world) : world;
+    SetLocalPosition(parent_ ? parent_->InverseTransformPoint(world) : world);
 }
 
 void Transform::SetRotation(Quaternion world) {
-    localRotation_ = parent_ ? Quaternion::Inverse(parent_->rotation()) * world : world;
+    SetLocalRotation(parent_ ? Quaternion::Inverse(parent_->rotation()) * world : world);
 }
 
 void Transform::Translate(Vector3 delta, bool worldSpace) {
@@ -66,7 +67,7 @@ void Transform::Rotate(Vector3 eulerDegrees, bool worldSpace) {
     if (worldSpace)
         SetRotation(r * rotation());
     else
-        localRotation_ = localRotation_ * r;
+        SetLocalRotation(localRotation_ * r);
 }
 
 void Transform::LookAt(Vector3 worldTarget, Vector3 worldUp) {
@@ -76,7 +77,8 @@ void Transform::LookAt(Vector3 worldTarget, Vector3 worldUp) {
 
 Transform& Transform::root() {
     Transform* t = this;
-    while (t->parent_) t = t->parent_;
+    while (t->parent_)
+        t = t->parent_;
     return *t;
 }
 
@@ -106,13 +108,15 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     Vector3 s = lossyScale();
     if (parent_) std::erase(parent_->children_, this);
     parent_ = newParent;
+    ++changeStamp_;
     if (parent_) {
         parent_->children_.push_back(this);
         // A child of a surviving object survives with it.
         if (parent_->gameObject().sceneIndex_ == kSurvivingScene) {
             std::vector<SceneObject*> sub;
             CollectSubtree(self, sub);
-            for (SceneObject* o : sub) o->sceneIndex_ = kSurvivingScene;
+            for (SceneObject* o : sub)
+                o->sceneIndex_ = kSurvivingScene;
         }
     }
     if (worldPositionStays) {
@@ -120,7 +124,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         SetRotation(r);
         Vector3 ps = parent_ ? parent_->lossyScale() : Vector3::one();
         auto div = [](float a, float b) { return b != 0.0f ? a / b : a; };
-        localScale_ = {div(s.x, ps.x), div(s.y, ps.y), div(s.z, ps.z)};
+        SetLocalScale({div(s.x, ps.x), div(s.y, ps.y), div(s.z, ps.z)});
     }
     const bool nowActive = self.activeInHierarchy();
     if (wasActive && !nowActive) EngineAccess::DeactivateSubtree(self);
@@ -149,6 +153,7 @@ SceneObject::~SceneObject() = default;
 void SceneObject::SetLayer(int l) {
     assert(l >= 0 && l < 32);
     layer_ = std::clamp(l, 0, 31);
+    ++Transform::changeStamp_;
 }
 
 bool SceneObject::activeInHierarchy() const {
@@ -192,8 +197,7 @@ SceneObject* SceneObject::Find(std::string_view name) {
 
 SceneObject* SceneObject::FindWithTag(std::string_view tag) {
     for (const auto& o : W().objects)
-        if (o && !o->IsDestroyPending() && o->tag_ == tag && o->activeInHierarchy())
-            return o.get();
+        if (o && !o->IsDestroyPending() && o->tag_ == tag && o->activeInHierarchy()) return o.get();
     return nullptr;
 }
 
@@ -325,8 +329,12 @@ void EngineAccess::EndConstruction() {
     }
 }
 
-ConstructionScope::ConstructionScope() { ++W().constructionDepth; }
-ConstructionScope::~ConstructionScope() { EngineAccess::EndConstruction(); }
+ConstructionScope::ConstructionScope() {
+    ++W().constructionDepth;
+}
+ConstructionScope::~ConstructionScope() {
+    EngineAccess::EndConstruction();
+}
 
 // --- creating ---------------------------------------------------------------------------------
 
@@ -377,14 +385,19 @@ SceneObject& Instantiate(const Template& tmpl, Vector3 position, Quaternion rota
     return root;
 }
 
-const std::vector<std::unique_ptr<SceneObject>>& AllSceneObjects() { return W().objects; }
+const std::vector<std::unique_ptr<SceneObject>>& AllSceneObjects() {
+    return W().objects;
+}
 
-void DontDestroyOnLoad(SceneObject& object) { EngineAccess::MarkSurviving(object); }
+void DontDestroyOnLoad(SceneObject& object) {
+    EngineAccess::MarkSurviving(object);
+}
 
 void EngineAccess::MarkSurviving(SceneObject& object) {
     std::vector<SceneObject*> sub;
     CollectSubtree(object.transform().root().gameObject(), sub);
-    for (SceneObject* o : sub) o->sceneIndex_ = kSurvivingScene;
+    for (SceneObject* o : sub)
+        o->sceneIndex_ = kSurvivingScene;
 }
 
 // --- destroying -------------------------------------------------------------------------------
@@ -407,7 +420,8 @@ void EngineAccess::MarkForDestroy(Object* target) {
         CollectSubtree(*o, sub);
         for (SceneObject* s : sub) {
             s->destroyPending_ = true;
-            for (auto& c : s->components_) c->destroyPending_ = true;
+            for (auto& c : s->components_)
+                c->destroyPending_ = true;
         }
     } else {
         target->destroyPending_ = true;
@@ -417,7 +431,8 @@ void EngineAccess::MarkForDestroy(Object* target) {
 
 void EngineAccess::KillRoutinesAndInvokes(Component& c) {
     W().routines.KillAllOf(c);
-    for (std::uint32_t slot : c.invokes_) CancelInvokeSlot(slot);
+    for (std::uint32_t slot : c.invokes_)
+        CancelInvokeSlot(slot);
     c.invokes_.clear();
 }
 
@@ -449,7 +464,8 @@ void EngineAccess::ProcessPendingDestroys() {
         std::sort(doomed.begin(), doomed.end());
         doomed.erase(std::unique(doomed.begin(), doomed.end()), doomed.end());
         std::vector<Handle> doomedHandles;
-        for (SceneObject* o : doomed) doomedHandles.push_back(o->GetHandle());
+        for (SceneObject* o : doomed)
+            doomedHandles.push_back(o->GetHandle());
         auto alive = [](Handle h) { return static_cast<SceneObject*>(handles::Resolve(h)); };
         for (Handle h : doomedHandles)
             if (SceneObject* o = alive(h))
@@ -524,7 +540,9 @@ const Template* Resources::Load(std::string_view path) {
     return it->second.get();
 }
 
-bool Resources::Has(std::string_view path) { return W().templates.count(path) > 0; }
+bool Resources::Has(std::string_view path) {
+    return W().templates.count(path) > 0;
+}
 
 // --- scenes -----------------------------------------------------------------------------------
 
@@ -532,7 +550,9 @@ void SceneManager::RegisterScene(std::string name, std::function<void()> build) 
     W().sceneBuilders[std::move(name)] = std::move(build);
 }
 
-bool SceneManager::HasScene(std::string_view name) { return W().sceneBuilders.count(name) > 0; }
+bool SceneManager::HasScene(std::string_view name) {
+    return W().sceneBuilders.count(name) > 0;
+}
 
 void SceneManager::LoadScene(std::string_view name) {
     if (!HasScene(name)) {
@@ -564,10 +584,18 @@ void SceneManager::LoadSceneImmediate(std::string_view name) {
     EngineAccess::LoadNow(std::string(name));
 }
 
-const std::string& SceneManager::GetActiveSceneName() { return W().activeScene; }
-void SceneManager::SetAsyncLoadFrames(int frames) { W().asyncLoadFrames = std::max(1, frames); }
-Event<const std::string&>& SceneManager::sceneBuilt() { return W().sceneBuilt; }
-Event<const std::string&>& SceneManager::sceneLoaded() { return W().sceneLoaded; }
+const std::string& SceneManager::GetActiveSceneName() {
+    return W().activeScene;
+}
+void SceneManager::SetAsyncLoadFrames(int frames) {
+    W().asyncLoadFrames = std::max(1, frames);
+}
+Event<const std::string&>& SceneManager::sceneBuilt() {
+    return W().sceneBuilt;
+}
+Event<const std::string&>& SceneManager::sceneLoaded() {
+    return W().sceneLoaded;
+}
 
 void EngineAccess::LoadNow(const std::string& name) {
     World& w = W();

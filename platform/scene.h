@@ -13,6 +13,7 @@
 // builder, AddComponent awakens the new component at once.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -40,11 +41,23 @@ public:
     Vector3 localPosition() const { return localPosition_; }
     Quaternion localRotation() const { return localRotation_; }
     Vector3 localScale() const { return localScale_; }
-    void SetLocalPosition(Vector3 p) { localPosition_ = p; }
-    void SetLocalRotation(Quaternion r) { localRotation_ = r; }
-    void SetLocalScale(Vector3 s) { localScale_ = s; }
+    void SetLocalPosition(Vector3 p) {
+        localPosition_ = p;
+        ++changeStamp_;
+    }
+    void SetLocalRotation(Quaternion r) {
+        localRotation_ = r;
+        ++changeStamp_;
+    }
+    void SetLocalScale(Vector3 s) {
+        localScale_ = s;
+        ++changeStamp_;
+    }
     Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
-    void SetLocalEulerAngles(Vector3 e) { localRotation_ = Quaternion::Euler(e); }
+    void SetLocalEulerAngles(Vector3 e) { SetLocalRotation(Quaternion::Euler(e)); }
+    // Goes up whenever any transform in the world moves, turns, scales or changes parent, or an
+    // object changes layer: a query structure may skip its refresh while it stands still.
+    static std::uint64_t changeStamp() { return changeStamp_; }
 
     Vector3 position() const;
     Quaternion rotation() const;
@@ -78,7 +91,9 @@ public:
     // kept under the new parent. A parent inside this object's own subtree is refused.
     void SetParent(Transform* newParent, bool worldPositionStays = true);
     std::size_t childCount() const { return children_.size(); }
-    Transform* GetChild(std::size_t i) const { return i < children_.size() ? children_[i] : nullptr; }
+    Transform* GetChild(std::size_t i) const {
+        return i < children_.size() ? children_[i] : nullptr;
+    }
     // Child by name, or by a path of names separated by '/'; inactive children included.
     Transform* Find(std::string_view path) const;
     bool IsChildOf(const Transform& ancestor) const;
@@ -90,6 +105,7 @@ private:
     friend struct EngineAccess;
     explicit Transform(SceneObject* owner) : owner_(owner) {}
 
+    static inline std::uint64_t changeStamp_ = 0;
     SceneObject* owner_;
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
@@ -145,7 +161,8 @@ public:
     std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
         std::vector<T*> out;
         VisitSubtree(includeInactive, [&](const SceneObject& o) {
-            for (T* t : o.GetComponents<T>()) out.push_back(t);
+            for (T* t : o.GetComponents<T>())
+                out.push_back(t);
             return true;
         });
         return out;
@@ -314,7 +331,9 @@ SceneObject& CreateObject(std::string name, Transform* parent = nullptr);
 // Marks the object or component for destruction at the end of this frame, or after `delay`
 // game seconds. Destroying an object destroys its children and components.
 void Destroy(Object* target, float delay = 0.0f);
-inline void Destroy(Object& target, float delay = 0.0f) { Destroy(&target, delay); }
+inline void Destroy(Object& target, float delay = 0.0f) {
+    Destroy(&target, delay);
+}
 
 // The object's hierarchy root survives scene loads from now on.
 void DontDestroyOnLoad(SceneObject& object);
@@ -422,11 +441,11 @@ public:
     // Frames an asynchronous load takes (at least 1); the game's loading bars watch it rise.
     static void SetAsyncLoadFrames(int frames);
 
-    // Raised after a scene's builder ran, before its objects awake (navigation builds here).
+    // Raised after a scene's builder ran, before its objects awake.
     static Event<const std::string&>& sceneBuilt();
-    // Raised once the new scene's objects are awake and enabled.
+    // Raised once the new scene's objects are awake and enabled (the navigation mesh is built
+    // here, from the colliders that are now in the world).
     static Event<const std::string&>& sceneLoaded();
 };
 
 }  // namespace sable
-

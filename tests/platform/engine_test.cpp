@@ -374,7 +374,8 @@ TEST_F(EngineTest, AsyncLoadsReportRisingProgressThenSwitch) {
     }
     const std::vector<float> expected{0.225f, 0.45f, 0.675f, 1.0f};
     ASSERT_EQ(progress.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(progress[i], expected[i], 1e-6);
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NEAR(progress[i], expected[i], 1e-6);
     EXPECT_NE(SceneObject::Find("level object"), nullptr);
 
     auto held = SceneManager::LoadSceneAsync("Level");

@@ -1,0 +1,44 @@
+#include "platform/packages/ShotCast.h"
+
+#include "platform/scene.h"
+
+namespace sable {
+namespace {
+
+bool CastOnce(Vector3 origin, Vector3 direction, float distance, float radius, int layerMask,
+              RaycastHit& hit) {
+    if (radius > 0.0f)
+        return Physics::SphereCast(origin, radius, direction, hit, distance, layerMask,
+                                   QueryTriggerInteraction::Ignore);
+    return Physics::Raycast(origin, direction, hit, distance, layerMask,
+                            QueryTriggerInteraction::Ignore);
+}
+
+bool IsUnder(const Collider& c, const SceneObject* root) {
+    return root && c.transform().IsChildOf(root->transform());
+}
+
+}  // namespace
+
+bool ShotCast::Nearest(Vector3 origin, Vector3 direction, float distance, float radius,
+                       int layerMask, const SceneObject* ignoreRoot, RaycastHit& hit) {
+    // The shooter's own colliders can stand in the way (a gun barrel inside a vehicle's hull):
+    // cast again from just past each of them. A cast from inside a collider does not see it,
+    // so a handful of restarts covers any sensible shooter.
+    constexpr int kMaxRestarts = 8;
+    constexpr float kNudge = 1e-3f;
+    const float reach = distance + kSkin;
+    float travelled = 0.0f;
+    for (int i = 0; i <= kMaxRestarts && travelled < reach; ++i) {
+        Vector3 from = origin + direction * travelled;
+        if (!CastOnce(from, direction, reach - travelled, radius, layerMask, hit)) return false;
+        if (!IsUnder(*hit.collider, ignoreRoot)) {
+            hit.distance += travelled;
+            return true;
+        }
+        travelled += hit.distance + kNudge;
+    }
+    return false;
+}
+
+}  // namespace sable

@@ -1,0 +1,27 @@
+// The hit test the packages' shots share (squad bullets, rockets, the weapon kit's melee ray): the
+// nearest solid collider along a segment, passing through the shooter's own colliders.
+#pragma once
+
+#include "platform/math.h"
+#include "platform/physics.h"
+
+namespace sable {
+
+class SceneObject;
+
+namespace ShotCast {
+
+// The nearest non-trigger collider on `layerMask` that a ray (radius 0) or a ball of `radius`
+// swept from `origin` along the unit vector `direction` meets within `distance` metres (plus
+// kSkin), skipping colliders on `ignoreRoot` and its children (nullptr: skip none). A collider
+// that already contains the origin, or whose surface it lies on, is not hit. Fills `hit`
+// (distance measured from `origin`) and returns true on a hit. Allocates nothing.
+bool Nearest(Vector3 origin, Vector3 direction, float distance, float radius, int layerMask,
+             const SceneObject* ignoreRoot, RaycastHit& hit);
+
+// How far past the requested distance a cast reaches, metres. A shot whose step ends exactly on
+// a surface would otherwise start its next cast on that surface and miss it.
+inline constexpr float kSkin = 1e-3f;
+
+}  // namespace ShotCast
+}  // namespace sable

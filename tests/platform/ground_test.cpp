@@ -1,0 +1,124 @@
+// The packages together on one piece of ground: enemy fire hurts the first-person player, and the
+// player's shots reach a soldier through its trigger hit zones.
+#include <gtest/gtest.h>
+
+#include "platform/camera.h"
+#include "platform/engine.h"
+#include "platform/fps/CharacterDamage.h"
+#include "platform/fps/FPSBodyController.h"
+#include "platform/fps/FPSLook.h"
+#include "platform/fps/FPSPlayer.h"
+#include "platform/fps/InputRecord.h"
+#include "platform/fps/LocationDamage.h"
+#include "platform/fps/Weapon.h"
+#include "platform/fps/WeaponSwitcher.h"
+#include "platform/packages/Rocket.h"
+#include "platform/packages/SquadBullet.h"
+#include "platform/packages/WeaponLauncher.h"
+#include "platform/physics.h"
+#include "platform/scene.h"
+
+namespace sable {
+namespace {
+
+class Controls : public Component, public InputRecord {};
+
+class GroundTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Engine::Reset();
+        SceneObject& floor = CreateObject("Ground");
+        floor.transform().SetPosition({0, -0.5f, 0});
+        floor.AddComponent<BoxCollider>().size = {100, 1, 100};
+
+        ConstructionScope scope;
+        SceneObject& root = CreateObject("Player");
+        root.SetTag("Player");
+        root.transform().SetPosition({0, 1, 0});
+        controls = &root.AddComponent<Controls>();
+        player = &root.AddComponent<FPSPlayer>();
+        root.AddComponent<FPSBodyController>();
+        SceneObject& holder = CreateObject("CameraHolder", &root.transform());
+        holder.AddComponent<FPSLook>();
+        SceneObject& camera = CreateObject("MainCamera", &holder.transform());
+        camera.SetTag("MainCamera");
+        camera.AddComponent<Camera>();
+        SceneObject& weapons = CreateObject("Weapons", &camera.transform());
+        switcher = &weapons.AddComponent<WeaponSwitcher>();
+        rifle = &CreateObject("AK47", &weapons.transform()).AddComponent<Weapon>();
+        rifle->spread = 0;
+    }
+    void TearDown() override { Engine::Reset(); }
+
+    // An enemy gun 20 m in front of the player, aimed at its chest.
+    SceneObject& Shooter() {
+        SceneObject& gun = CreateObject("EnemyGun");
+        gun.transform().SetPosition({0, 1.2f, 20});
+        gun.transform().LookAt(player->transform().position());
+        return gun;
+    }
+
+    Controls* controls = nullptr;
+    FPSPlayer* player = nullptr;
+    WeaponSwitcher* switcher = nullptr;
+    Weapon* rifle = nullptr;
+};
+
+TEST_F(GroundTest, ASquadBulletThatReachesThePlayerTakesItsDamageOnce) {
+    Engine::RunFrames(3);
+    SceneObject& gun = Shooter();
+    Resources::Register("Test/Bullet", "Bullet",
+                        [](SceneObject& root) { root.AddComponent<SquadBullet>().damage = 12; });
+    SceneObject& bullet = Instantiate(*Resources::Load("Test/Bullet"), gun.transform().position(),
+                                      gun.transform().rotation());
+    bullet.GetComponent<SquadBullet>()->SetShooter(&gun);
+    Engine::RunForGameSeconds(1);
+    EXPECT_FLOAT_EQ(player->hitPoints, 88);
+    EXPECT_EQ(SceneObject::Find("Bullet"), nullptr) << "spent on the hit";
+}
+
+TEST_F(GroundTest, ARocketExplodesOnThePlayerAndHurtsItWithinTheBlast) {
+    Engine::RunFrames(3);
+    SceneObject& gun = Shooter();
+    Resources::Register("Test/Rocket", "Rocket", [](SceneObject& root) {
+        auto& rocket = root.AddComponent<Rocket>();
+        rocket.blast.radius = 4;
+        rocket.blast.damage = 40;
+    });
+    auto& launcher = gun.AddComponent<WeaponLauncher>();
+    launcher.rocket = Resources::Load("Test/Rocket");
+    launcher.owner = &gun;
+    ASSERT_NE(launcher.Shoot(), nullptr);
+    Engine::RunForGameSeconds(2);
+    EXPECT_LT(player->hitPoints, 100);
+    EXPECT_GE(player->hitPoints, 60) << "a blast never does more than its damage at the centre";
+}
+
+TEST_F(GroundTest, ThePlayersShotReachesASoldierThroughItsTriggerHitZone) {
+    CharacterDamage* health = nullptr;
+    {
+        ConstructionScope scope;
+        SceneObject& soldier = CreateObject("Soldier");
+        soldier.transform().SetPosition({0, 0, 10});
+        health = &soldier.AddComponent<CharacterDamage>();
+        SceneObject& head = CreateObject("Head", &soldier.transform());
+        head.transform().SetLocalPosition({0, 1.75f, 0});
+        auto& zone = head.AddComponent<SphereCollider>();
+        zone.radius = 0.3f;
+        zone.isTrigger = true;  // a living soldier's limbs do not collide, but shots find them
+        head.AddComponent<LocationDamage>().damageMultiplier = 3;
+    }
+
+    Engine::Step();
+    switcher->ShowWeaponNow(0);
+    Engine::RunForGameSeconds(0.3);
+    const float before = health->hitPoints;
+    controls->fireHold = true;
+    Engine::Step();
+    controls->fireHold = false;
+    Engine::Step();
+    EXPECT_FLOAT_EQ(before - health->hitPoints, rifle->damage * 3);
+}
+
+}  // namespace
+}  // namespace sable
