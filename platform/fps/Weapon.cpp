@@ -1,5 +1,7 @@
 #include "platform/fps/Weapon.h"
 
+#include "platform/packages/Rocket.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -126,10 +128,17 @@ bool Weapon::Fire() {
             Aim(origin, forward, right, up);
             // Out of the camera and clear of the player's own capsule.
             const Vector3 muzzle = origin + forward * 1.0f;
-            if (fireProjectile)
+            if (fireProjectile) {
                 fireProjectile(*this, muzzle, forward);
-            else if (projectile)
-                Instantiate(*projectile, muzzle, Quaternion::LookRotation(forward));
+            } else if (projectile) {
+                SceneObject& shot =
+                    Instantiate(*projectile, muzzle, Quaternion::LookRotation(forward));
+                // The launcher's rockets: the player's own, flying clear of the player.
+                if (Rocket* rocket = shot.GetComponent<Rocket>()) {
+                    rocket->SetShooter(PlayerRoot());
+                    rocket->blast.fromPlayer = true;
+                }
+            }
             break;
         }
         case WeaponType::Melee:

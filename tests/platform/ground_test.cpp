@@ -2,6 +2,8 @@
 // player's shots reach a soldier through its trigger hit zones.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/camera.h"
 #include "platform/engine.h"
 #include "platform/fps/CharacterDamage.h"
@@ -118,6 +120,48 @@ TEST_F(GroundTest, ThePlayersShotReachesASoldierThroughItsTriggerHitZone) {
     controls->fireHold = false;
     Engine::Step();
     EXPECT_FLOAT_EQ(before - health->hitPoints, rifle->damage * 3);
+}
+
+class Crate : public Component, public DamageReceiver {
+public:
+    std::vector<DamageInfo> taken;
+    void TakeDamage(const DamageInfo& info) override { taken.push_back(info); }
+};
+
+TEST_F(GroundTest, TheLaunchersRocketIsThePlayersOwnAndExplodesOnWhatItStrikes) {
+    Resources::Register("Test/PlayerRocket", "PlayerRocket", [](SceneObject& root) {
+        auto& rocket = root.AddComponent<Rocket>();
+        rocket.blast.radius = 3;
+        rocket.blast.damage = 80;
+    });
+    Weapon* launcher = nullptr;
+    {
+        ConstructionScope scope;
+        launcher = &CreateObject("RPGLauncher", &switcher->transform()).AddComponent<Weapon>();
+        launcher->weaponType = WeaponType::Launcher;
+        launcher->bulletsPerMag = 1;
+        launcher->bulletsLeft = 1;
+        launcher->projectile = Resources::Load("Test/PlayerRocket");
+    }
+    SceneObject& crate = CreateObject("Crate");
+    crate.transform().SetPosition({0, 1.75f, 12});
+    crate.AddComponent<BoxCollider>().size = {2, 2, 2};
+    auto& hits = crate.AddComponent<Crate>();
+
+    Engine::Step();
+    switcher->weaponOrder.clear();
+    switcher->CollectWeapons();
+    ASSERT_GE(switcher->IndexOf("RPGLauncher"), 0);
+    switcher->ShowWeaponNow(switcher->IndexOf("RPGLauncher"));
+    Engine::RunForGameSeconds(0.3);
+    controls->fireHold = true;
+    Engine::Step();
+    controls->fireHold = false;
+    Engine::RunForGameSeconds(2);
+    ASSERT_EQ(hits.taken.size(), 1u);
+    EXPECT_EQ(hits.taken[0].kind, DamageKind::Explosion);
+    EXPECT_TRUE(hits.taken[0].fromPlayer);
+    EXPECT_FLOAT_EQ(player->hitPoints, 100) << "the blast 10 m away leaves the player whole";
 }
 
 }  // namespace
