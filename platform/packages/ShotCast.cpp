@@ -1,5 +1,7 @@
 #include "platform/packages/ShotCast.h"
 
+#include <algorithm>
+
 #include "platform/scene.h"
 
 namespace sable {
@@ -38,6 +40,26 @@ bool ShotCast::Nearest(Vector3 origin, Vector3 direction, float distance, float 
         }
         travelled += hit.distance + kNudge;
     }
+    return false;
+}
+
+bool ShotCast::Fly(Transform& t, const Flight& flight, float dt, float& age, RaycastHit& hit,
+                   Vector3& direction) {
+    if (SceneObject* target = flight.homingTarget) {
+        Vector3 toTarget = target->transform().position() - t.position();
+        if (toTarget.sqrMagnitude() > 1e-8f)
+            t.SetRotation(Quaternion::RotateTowards(
+                t.rotation(), Quaternion::LookRotation(toTarget), flight.turnRate * dt));
+    }
+    const float step = std::min(dt, std::max(0.0f, flight.lifeTime - age));
+    age += dt;
+    const Vector3 from = t.position();
+    direction = t.forward();
+    const float distance = flight.speed * step;
+    if (distance > 0.0f &&
+        Nearest(from, direction, distance, flight.radius, flight.hitMask, flight.shooter, hit))
+        return true;
+    t.SetPosition(from + direction * distance);
     return false;
 }
 

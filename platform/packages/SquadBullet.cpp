@@ -16,26 +16,14 @@ void SquadBullet::Update() {
     if (spent_) return;
     const float dt = Time::deltaTime();
     if (dt <= 0.0f) return;
-    Transform& t = transform();
-    if (SceneObject* target = homingTarget_.Get()) {
-        Vector3 toTarget = target->transform().position() - t.position();
-        if (toTarget.sqrMagnitude() > 1e-8f)
-            t.SetRotation(Quaternion::RotateTowards(
-                t.rotation(), Quaternion::LookRotation(toTarget), turnRate * dt));
-    }
-    // The last step is cut short so the range is exactly speed × lifeTime.
-    const float flight = std::min(dt, std::max(0.0f, lifeTime - age_));
-    age_ += dt;
-    const Vector3 from = t.position();
-    const Vector3 direction = t.forward();
-    const float distance = speed * flight;
     RaycastHit hit;
-    if (distance > 0.0f &&
-        ShotCast::Nearest(from, direction, distance, radius, hitMask, shooter_.Get(), hit)) {
+    Vector3 direction;
+    const ShotCast::Flight flight{
+        speed, lifeTime, radius, turnRate, hitMask, homingTarget_.Get(), shooter_.Get()};
+    if (ShotCast::Fly(transform(), flight, dt, age_, hit, direction)) {
         Strike(hit, direction);
         return;
     }
-    t.SetPosition(from + direction * distance);
     if (age_ >= lifeTime) {
         spent_ = true;
         Destroy(&gameObject());
