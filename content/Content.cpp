@@ -1,8 +1,9 @@
 #include "content/Content.h"
 
-#include <utility>
 #include <vector>
 
+#include "content/LevelScene.h"
+#include "content/ScreenTemplates.h"
 #include "mission_play/MissionManager.h"
 #include "mission_play/StoreManager.h"
 #include "platform/scene.h"
@@ -26,8 +27,10 @@ void RegisterContent(const ContentOptions& options) {
     // Everything is read before anything is registered, so a bad file leaves the engine as it was.
     std::vector<Mission> catalogue = LoadMissionCatalogue(options.dataDir / "missions.json");
 
-    SceneManager::RegisterScene("MainMenuUI",
-                                [catalogue = std::move(catalogue)] { BuildMainMenuUI(catalogue); });
+    // The menu scene first: catalogue scenes named like it keep the menu.
+    SceneManager::RegisterScene("MainMenuUI", [catalogue] { BuildMainMenuUI(catalogue); });
+    RegisterLevelScenes(catalogue);
+    RegisterScreenTemplates();
 }
 
 }  // namespace sable

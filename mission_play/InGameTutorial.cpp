@@ -1,0 +1,55 @@
+#include "mission_play/InGameTutorial.h"
+
+#include "mission_play/InGameController.h"
+#include "mission_play/PrefKeys.h"
+#include "platform/engine.h"
+#include "platform/prefs.h"
+
+namespace sable {
+
+void InGameTutorial::Awake() {
+    if (PanelRoot) DisableAll();
+}
+
+void InGameTutorial::Start() {
+    if (InGameController* controller = InGameController::Instance())
+        controller->GameTutorail = this;
+}
+
+Routine InGameTutorial::OpenThisPanel(std::string PanelName, float delay) {
+    co_await WaitForSeconds(delay);
+    DisableAll();
+    const std::string key = prefkeys::TutorialPanelKey(PanelName);
+    if (PlayerPrefs::HasKey(key)) co_return;
+    // Marked before anything is shown: a hint that finds nothing to show is not asked again.
+    PlayerPrefs::SetString(key, prefvalues::True);
+    for (const Ref<SceneObject>& panel : TutorialPanels) {
+        SceneObject* p = panel.Get();
+        if (!p || p->name() != PanelName) continue;
+        if (PanelName == prefkeys::TutorialPanelGrenade) {
+            // The throw hint only makes sense with a grenade in hand, and play goes on under it.
+            // The weapon store keeps the grenade count under this key.
+            if (PlayerPrefs::GetInt(prefkeys::totalGrenades) >= 1) {
+                if (SceneObject* root = PanelRoot.Get()) root->SetActive(true);
+                p->SetActive(true);
+            }
+        } else {
+            if (SceneObject* root = PanelRoot.Get()) root->SetActive(true);
+            p->SetActive(true);
+            Time::SetTimeScale(0.0f);
+        }
+    }
+}
+
+void InGameTutorial::DisableTutorialPanel() {
+    Time::SetTimeScale(1.0f);
+    DisableAll();
+}
+
+void InGameTutorial::DisableAll() {
+    if (SceneObject* root = PanelRoot.Get()) root->SetActive(false);
+    for (const Ref<SceneObject>& panel : TutorialPanels)
+        if (SceneObject* p = panel.Get()) p->SetActive(false);
+}
+
+}  // namespace sable
