@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "content/Builders.h"
 #include "mission_play/InGameController.h"
 #include "mission_play/InGameUIController.h"
 #include "platform/scene.h"
@@ -17,35 +18,9 @@ constexpr float kMaxSensitivity = 5.0f;
 // The hold-to-act bar counts seconds held; bomb and hostage hold for 3 by default.
 constexpr float kHoldSeconds = 3.0f;
 
-SceneObject& Child(SceneObject& parent, std::string name, bool shown = true) {
-    SceneObject& o = CreateObject(std::move(name), &parent.transform());
-    if (!shown) o.SetActive(false);
-    return o;
-}
-
-Text& Label(SceneObject& parent, std::string name, std::string text = "") {
-    Text& label = Child(parent, std::move(name)).AddComponent<Text>();
-    label.text = std::move(text);
-    return label;
-}
-
-// A button that calls `method` on `target` while the target lives.
-template <class C>
-Button& Bind(SceneObject& object, C& target, void (C::*method)()) {
-    Button& button = object.AddComponent<Button>();
-    Ref<C> ref(&target);
-    button.onClick.Add([ref, method] {
-        if (C* t = ref.Get()) (t->*method)();
-    });
-    return button;
-}
-
-template <class C>
-SceneObject& ButtonChild(SceneObject& parent, std::string name, C& target, void (C::*method)()) {
-    SceneObject& object = Child(parent, std::move(name));
-    Bind(object, target, method);
-    return object;
-}
+using build::ButtonChild;
+using build::Child;
+using build::Label;
 
 void BuildGrenadeVideoPanel(SceneObject& canvas, InGameUIController& hud) {
     SceneObject& panel = Child(canvas, "GrenadeVideoPanel", false);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "content/Builders.h"
 #include "content/HudBuilder.h"
 #include "mission_play/GameManager_Master.h"
 #include "mission_play/GameManager_References.h"
@@ -29,19 +30,8 @@ namespace {
 // The layer the player's colliders sit on: enemy fire that hits it damages the player.
 constexpr int kPlayerLayer = 11;
 
-SceneObject& Child(SceneObject& parent, std::string name, bool shown = true) {
-    SceneObject& o = CreateObject(std::move(name), &parent.transform());
-    if (!shown) o.SetActive(false);
-    return o;
-}
-
-template <class C>
-void Bind(SceneObject& object, C& target, void (C::*method)()) {
-    Ref<C> ref(&target);
-    object.AddComponent<Button>().onClick.Add([ref, method] {
-        if (C* t = ref.Get()) (t->*method)();
-    });
-}
+using build::Bind;
+using build::Child;
 
 void BuildWeapon(SceneObject& weapons, std::string_view name) {
     SceneObject& object = Child(weapons, std::string(name));

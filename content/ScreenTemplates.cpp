@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "content/Builders.h"
 #include "menus/GenericPopUp.h"
 #include "mission_play/BaseUI.h"
 #include "mission_play/InGameUIController.h"
@@ -14,28 +15,9 @@ namespace {
 // Where the result panel starts before it slides in to the middle of the canvas.
 constexpr Vector3 kPanelStart = {0.0f, 900.0f, 0.0f};
 
-SceneObject& Child(SceneObject& parent, std::string name, bool shown = true) {
-    SceneObject& o = CreateObject(std::move(name), &parent.transform());
-    if (!shown) o.SetActive(false);
-    return o;
-}
-
-Text& Label(SceneObject& parent, std::string name, std::string text = "") {
-    Text& label = Child(parent, std::move(name)).AddComponent<Text>();
-    label.text = std::move(text);
-    return label;
-}
-
-// A button whose taps call `action` with the component of type C on `owner`, while it lives.
-template <class C, class F>
-SceneObject& ButtonChild(SceneObject& parent, std::string name, C& owner, F action) {
-    SceneObject& object = Child(parent, std::move(name));
-    Ref<C> ref(&owner);
-    object.AddComponent<Button>().onClick.Add([ref, action] {
-        if (C* c = ref.Get()) action(*c);
-    });
-    return object;
-}
+using build::ButtonChild;
+using build::Child;
+using build::Label;
 
 void AddLoadingOverlay(SceneObject& root, BaseUI& screen) {
     SceneObject& overlay = Child(root, "LoadingPanle", false);
