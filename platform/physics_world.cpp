@@ -690,17 +690,24 @@ void PhysicsSystem::RemoveBody(Rigidbody& rb) {
 
 void PhysicsSystem::ReaddBody(BodySlot& b) {
     if (b.inWorld) world_->removeRigidBody(b.body.get());
-    int flags = b.body->getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT;
+    b.inWorld = false;
+    // A body made with mass 0 (kinematic) also carries Bullet's static flag; a body that turns
+    // dynamic (a soldier's limb at its death) must lose both, and get its mass before the world
+    // takes it in, or the world keeps treating it as fixed.
+    int flags = b.body->getCollisionFlags() &
+                ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
     if (b.isKinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
     b.body->setCollisionFlags(flags);
     if (b.isKinematic) {
         b.body->setLinearVelocity(btVector3(0, 0, 0));
         b.body->setAngularVelocity(btVector3(0, 0, 0));
     }
+    UpdateMassProperties(b);
     world_->addRigidBody(b.body.get(), btBroadphaseProxy::DefaultFilter,
                          btBroadphaseProxy::AllFilter);
     b.inWorld = true;
-    b.massDirty = true;
+    // Adding a dynamic body gives it the world's gravity; ours may differ (useGravity off).
+    b.body->setGravity(ToBt(b.gravity));
     b.body->forceActivationState(ACTIVE_TAG);
     b.body->setDeactivationTime(0);
 }

@@ -838,3 +838,27 @@ TEST_F(PhysicsTest, StaticGeometryHoldsOnlyLevelColliders) {
 
 }  // namespace
 }  // namespace sable
+
+namespace sable {
+namespace {
+
+// A soldier's limbs are kinematic while it lives and turn physical at its death.
+TEST(PhysicsBodySwitchTest, AKinematicBodyMadeDynamicFallsAndMovesItsObject) {
+    Engine::Reset();
+    SceneObject& ball = CreateObject("Limb");
+    ball.transform().SetPosition({0, 5, 0});
+    ball.AddComponent<SphereCollider>().radius = 0.2f;
+    auto& body = ball.AddComponent<Rigidbody>();
+    body.isKinematic = true;
+    Engine::RunFrames(10);
+    EXPECT_FLOAT_EQ(ball.transform().position().y, 5.0f) << "kinematic: held where it is";
+    body.isKinematic = false;
+    body.SetVelocity({2, 0, 0});
+    Engine::RunForGameSeconds(0.5);
+    EXPECT_LT(ball.transform().position().y, 4.0f) << "gravity takes it once it is dynamic";
+    EXPECT_GT(ball.transform().position().x, 0.5f) << "and the velocity given moves it";
+    Engine::Reset();
+}
+
+}  // namespace
+}  // namespace sable
