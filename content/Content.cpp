@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "content/EnemyTemplates.h"
 #include "content/LevelScene.h"
 #include "content/ScreenTemplates.h"
 #include "mission_play/MissionManager.h"
@@ -31,6 +32,7 @@ void RegisterContent(const ContentOptions& options) {
     SceneManager::RegisterScene("MainMenuUI", [catalogue] { BuildMainMenuUI(catalogue); });
     RegisterLevelScenes(catalogue);
     RegisterScreenTemplates();
+    RegisterEnemyTemplates();
 }
 
 }  // namespace sable

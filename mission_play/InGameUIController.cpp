@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "enemies/Enemy_Controller.h"
 #include "mission_play/BaseUI.h"
 #include "mission_play/InGameController.h"
 #include "mission_play/MissionManager.h"
@@ -243,8 +244,9 @@ bool InGameUIController::AskForGrenadeVideo() {
 }
 
 void InGameUIController::ResetScriptedSoldiers() {
-    // The scripted soldiers' controller arrives with the enemies; until then a level holds none
-    // to put back.
+    // Inactive soldiers too: every scripted soldier of the level stands down.
+    for (Enemy_Controller* soldier : FindObjectsOfType<Enemy_Controller>(true))
+        soldier->SetEnemytoDefualtState();
 }
 
 }  // namespace sable

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "enemies/Enemy_Controller.h"
 #include "mission_play/BaseUI.h"
 #include "mission_play/GameManager_Master.h"
 #include "mission_play/GameManager_References.h"
@@ -189,6 +190,18 @@ TEST_F(LevelScenarioTest, TheResultRoutineWaitsOnGameTime) {
     EXPECT_EQ(ResultScreens(), 0);
     Time::SetTimeScale(1.0f);
     EXPECT_NEAR(SecondsUntilResultScreen(), 2.0, 1.5 / 60.0);
+}
+
+TEST_F(LevelScenarioTest, ALostLevelStandsEveryScriptedSoldierDown) {
+    StartLevel(0);
+    SceneObject& soldier = CreateObject("Soldier");
+    auto& enemy = soldier.AddComponent<Enemy_Controller>();
+    enemy.isFiring = true;
+    enemy.enemyState = EnemyState::Shooting;
+    KillPlayer();
+    Step();
+    EXPECT_FALSE(enemy.isFiring);
+    EXPECT_EQ(enemy.enemyState, EnemyState::Walking);
 }
 
 }  // namespace

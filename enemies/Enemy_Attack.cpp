@@ -1,0 +1,57 @@
+#include "enemies/Enemy_Attack.h"
+
+#include "enemies/Enemy_Master.h"
+#include "platform/engine.h"
+
+namespace sable {
+
+void Enemy_Attack::OnEnable() {
+    enemyMaster = GetComponent<Enemy_Master>();
+    if (Enemy_Master* hub = enemyMaster.Get()) {
+        hub->EventEnemySetNavTarget.Add(this, &Enemy_Attack::SetAttackTarget);
+        hub->EventEnemyDie.Add(this, &Enemy_Attack::DisableThis);
+    }
+}
+
+void Enemy_Attack::OnDisable() {
+    if (Enemy_Master* hub = enemyMaster.Get()) {
+        hub->EventEnemySetNavTarget.Remove(this, &Enemy_Attack::SetAttackTarget);
+        hub->EventEnemyDie.Remove(this, &Enemy_Attack::DisableThis);
+    }
+}
+
+void Enemy_Attack::SetAttackTarget(SceneObject* targetTransform) {
+    attackTarget = targetTransform;
+}
+
+void Enemy_Attack::DisableThis() {
+    SetEnabled(false);
+}
+
+void Enemy_Attack::Update() {
+    // 1.
+    SceneObject* target = attackTarget.Get();
+    if (!target || Time::time() <= nextAttack) return;
+    // 2.
+    nextAttack = Time::time() + attackRate;
+    // 3. In range: face it on the level and attack.
+    Vector3 targetPosition = target->transform().position();
+    if (Vector3::Distance(transform().position(), targetPosition) > attackRange) return;
+    transform().LookAt({targetPosition.x, transform().position().y, targetPosition.z});
+    if (Enemy_Master* hub = enemyMaster.Get()) {
+        hub->CallEventEnemyAttack();
+        hub->isOnRoute = false;
+    }
+}
+
+void Enemy_Attack::MuzzuleFlash() {
+    if (SceneObject* flash = muzzleFlash.Get()) flash->SetActive(true);
+}
+
+void Enemy_Attack::MuzzuleFlashDisable() {
+    if (SceneObject* flash = muzzleFlash.Get()) flash->SetActive(false);
+}
+
+void Enemy_Attack::OnEnemyAttack() {}
+
+}  // namespace sable

@@ -1,0 +1,142 @@
+#include "enemies/Enemy_VahicleController.h"
+
+#include <cmath>
+
+#include "mission_play/InGameController.h"
+#include "platform/camera.h"
+#include "platform/engine.h"
+
+namespace sable {
+
+namespace {
+
+// The interface is laid out on this reference size; headless there is no screen to measure, so
+// screen points are taken in it.
+constexpr float kScreenWidth = 1280.0f;
+constexpr float kScreenHeight = 720.0f;
+
+// `world` as a point of the screen seen by `camera`: x and y in interface units from the
+// bottom-left corner, z metres in front of the camera.
+Vector3 WorldToScreenPoint(const Camera& camera, Vector3 world) {
+    Vector3 local = Quaternion::Inverse(camera.transform().rotation()) *
+                    (world - camera.transform().position());
+    float tanHalf = std::tan(camera.fieldOfView * 0.5f * Mathf::Deg2Rad);
+    float depth = std::fabs(local.z) > 1e-6f ? local.z : 1e-6f;
+    float aspect = kScreenWidth / kScreenHeight;
+    return {(0.5f + 0.5f * local.x / (depth * tanHalf * aspect)) * kScreenWidth,
+            (0.5f + 0.5f * local.y / (depth * tanHalf)) * kScreenHeight, local.z};
+}
+
+}  // namespace
+
+void Enemy_VahicleController::Start() {
+    VahicleMoveScript = GetComponent<PathFollower>();
+    if (!Target) Target = SceneObject::FindWithTag("Player");
+    TotalHealth = enemyHealth;
+    // Rockets must not blow up inside the vehicle that fires them.
+    if (sable::WeaponLauncher* launcher = WeaponLauncher.Get())
+        if (!launcher->owner) launcher->owner = &gameObject();
+    StartRoutine(AlertVahicle());
+    if (EnemyHealthObj) {
+        Transform* canvas = MainCanvas ? &MainCanvas->transform() : nullptr;
+        HealthBarPanel = &Instantiate(*EnemyHealthObj, canvas, false);
+        if (Transform* second = HealthBarPanel->transform().GetChild(1))
+            HealthBar = second->gameObject().GetComponent<Image>();
+        if (Image* bar = HealthBar.Get()) bar->SetFillAmount(1.0f);
+    }
+}
+
+Routine Enemy_VahicleController::AlertVahicle() {
+    // 1. Hold back a moment.
+    co_await WaitForSeconds(AlertDelay);
+    // 2. Set off along the path.
+    if (PathFollower* follower = VahicleMoveScript.Get()) follower->StartMove();
+    // 3. Give the player time to see it coming.
+    co_await WaitForSeconds(2.0f);
+    // 4. The player gets one rocket to answer it with.
+    if (InGameController* controller = InGameController::Instance()) {
+        controller->SetTotalRPGForCurrentWave(1, 0);
+        controller->PlayerRPGRequest(1, 0);
+    }
+}
+
+void Enemy_VahicleController::Update() {
+    if (!isDead && StartShooting && enemyHealth > 0.0f) {
+        RotateTowardTarget();
+        TimeToFire += Time::deltaTime();
+        if (TimeToFire > fireDelay) {
+            TimeToFire = 0.0f;
+            if (sable::WeaponLauncher* launcher = WeaponLauncher.Get()) launcher->Shoot();
+        }
+    }
+    if (displayHealth) {
+        disalbeHealth -= Time::deltaTime();
+        SceneObject* panel = HealthBarPanel.Get();
+        if (panel) {
+            panel->SetActive(true);
+            PlaceHealthBar();
+        }
+        if (disalbeHealth <= 0.0f) {
+            disalbeHealth = kHealthBarTime;
+            if (panel) panel->SetActive(false);
+            displayHealth = false;
+        }
+    }
+}
+
+void Enemy_VahicleController::RotateTowardTarget() {
+    SceneObject* target = Target.Get();
+    SceneObject* turret = Turret.Get();
+    if (!target || !turret) return;
+    Vector3 toTarget = target->transform().position() - turret->transform().position();
+    if (toTarget.sqrMagnitude() < 1e-12f) return;
+    Quaternion desired = Quaternion::LookRotation(toTarget.normalized());
+    turret->transform().SetRotation(
+        Quaternion::Slerp(turret->transform().rotation(), desired, Time::deltaTime() * 5.0f));
+}
+
+void Enemy_VahicleController::PlaceHealthBar() {
+    Camera* camera = Camera::main();
+    SceneObject* panel = HealthBarPanel.Get();
+    if (!camera || !panel) return;
+    Vector3 anchor = transform().position() + Vector3(0.0f, healthPanelOffset, 0.0f);
+    panel->transform().SetPosition(WorldToScreenPoint(*camera, anchor));
+}
+
+void Enemy_VahicleController::VahicleReachedToPointOfFire() {
+    StartShooting = true;
+}
+
+void Enemy_VahicleController::TakeDamage(const DamageInfo& info) {
+    ApplyDamage(info.amount);
+}
+
+void Enemy_VahicleController::ApplyDamage(float damage) {
+    // The rockets still in the air when it blew up change nothing.
+    if (enemyHealth <= 0.0f) return;
+    displayHealth = true;
+    disalbeHealth = kHealthBarTime;
+    enemyHealth -= damage;
+    if (Image* bar = HealthBar.Get()) bar->SetFillAmount(enemyHealth / TotalHealth);
+    if (enemyHealth > 0.0f) return;
+    if (PathFollower* follower = VahicleMoveScript.Get()) follower->SetEnabled(false);
+    displayHealth = false;
+    if (SceneObject* panel = HealthBarPanel.Get()) Destroy(panel);
+    HealthBarPanel.Reset();
+    HealthBar.Reset();
+    isDead = true;
+    StartShooting = false;
+    if (InGameController* controller = InGameController::Instance()) controller->EnemyDead(false);
+    DestroyVahicle();
+}
+
+void Enemy_VahicleController::DestroyVahicle() {
+    Vector3 position = transform().position();
+    Quaternion rotation = transform().rotation();
+    if (DeadVahicle) Instantiate(*DeadVahicle, position, rotation);
+    if (Explosion) Instantiate(*Explosion, position, rotation);
+    StopAllRoutines();
+    Destroy(gameObject());
+}
+
+}  // namespace sable
