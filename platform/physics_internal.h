@@ -88,9 +88,10 @@ struct ColliderSlot {
     bool trigger = false;
     PhysicsMaterial material;
     ShapeKey key;
-    Placement placed;     // world placement (standalone) or placement in the body's frame (child)
-    Vector3 shapeOffset;  // scaled `center`, in the collider's rotated frame
-    float volume = 0;     // for the body's centre of mass
+    Placement placed;  // world placement (standalone) or placement in the body's frame (child)
+    std::uint64_t checkedStamp = ~0ull;  // Transform::worldStamp() when `placed` was last checked
+    Vector3 shapeOffset;                 // scaled `center`, in the collider's rotated frame
+    float volume = 0;                    // for the body's centre of mass
 
     Mobility mobility() const;
     // The world transform of the shape (the collider's pose with its center offset).
@@ -116,6 +117,7 @@ struct BodySlot {
     PhysicsMaterial material;
     // Pose of the object's transform as last synced or written.
     Placement placed;
+    std::uint64_t checkedStamp = ~0ull;  // Transform::worldStamp() when `placed` was last checked
     Vector3 preStepLinear, preStepAngular, preStepCentre;  // for the contact reports
     bool hasMovePosition = false, hasMoveRotation = false;
     Vector3 movePosition;

@@ -827,18 +827,25 @@ void PhysicsSystem::SyncForQuery() {
 }
 
 void PhysicsSystem::SyncPoses() {
-    // Only what moved (or changed layer) is looked at closely; the rest costs a compare.
+    // Only what moved (or changed layer) is looked at closely: a transform whose chain has not
+    // changed since the last look costs a few compares, whatever else moved in the world.
     for (std::size_t i = 0; i < bodies_.size(); ++i) {
         BodySlot& b = *bodies_[i];
+        const std::uint64_t stamp = b.owner->transform().worldStamp();
+        if (stamp == b.checkedStamp) continue;
         if (!Place(b.owner->transform()).SamePose(b.placed)) SyncBody(b, false);
+        b.checkedStamp = stamp;
     }
     for (std::size_t i = 0; i < colliders_.size(); ++i) {
         ColliderSlot& s = *colliders_[i];
+        const std::uint64_t stamp = s.owner->transform().worldStamp();
+        if (stamp == s.checkedStamp) continue;
         const Placement p =
             Place(s.owner->transform(), s.inCompound ? &s.body->owner->transform() : nullptr);
         if (!p.reachedStop || p.chain != s.placed.chain || !p.SamePose(s.placed) ||
             s.owner->gameObject().layer() != s.layer)
             SyncCollider(s);
+        s.checkedStamp = stamp;
     }
     for (std::size_t i = 0; i < bodies_.size(); ++i)
         if (bodies_[i]->massDirty) UpdateMassProperties(*bodies_[i]);

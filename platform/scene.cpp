@@ -108,7 +108,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     Vector3 s = lossyScale();
     if (parent_) std::erase(parent_->children_, this);
     parent_ = newParent;
-    ++changeStamp_;
+    Touch();
     if (parent_) {
         parent_->children_.push_back(this);
         // A child of a surviving object survives with it.
@@ -153,7 +153,7 @@ SceneObject::~SceneObject() = default;
 void SceneObject::SetLayer(int l) {
     assert(l >= 0 && l < 32);
     layer_ = std::clamp(l, 0, 31);
-    ++Transform::changeStamp_;
+    transform_.Touch();
 }
 
 bool SceneObject::activeInHierarchy() const {
@@ -352,6 +352,7 @@ SceneObject& EngineAccess::NewObject(std::string name, Transform* parent) {
         ref.transform_.parent_ = parent;
         parent->children_.push_back(&ref.transform_);
     }
+    ref.transform_.Touch();
     if (w.constructionDepth > 0) {
         ref.constructing_ = true;
         w.constructed.push_back(ref.GetHandle());

@@ -13,6 +13,7 @@
 // builder, AddComponent awakens the new component at once.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -43,21 +44,29 @@ public:
     Vector3 localScale() const { return localScale_; }
     void SetLocalPosition(Vector3 p) {
         localPosition_ = p;
-        ++changeStamp_;
+        Touch();
     }
     void SetLocalRotation(Quaternion r) {
         localRotation_ = r;
-        ++changeStamp_;
+        Touch();
     }
     void SetLocalScale(Vector3 s) {
         localScale_ = s;
-        ++changeStamp_;
+        Touch();
     }
     Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
     void SetLocalEulerAngles(Vector3 e) { SetLocalRotation(Quaternion::Euler(e)); }
     // Goes up whenever any transform in the world moves, turns, scales or changes parent, or an
     // object changes layer: a query structure may skip its refresh while it stands still.
     static std::uint64_t changeStamp() { return changeStamp_; }
+    // The latest change stamp of this transform or any of its parents: equal values mean its
+    // world placement (and its object's layer) cannot have changed in between.
+    std::uint64_t worldStamp() const {
+        std::uint64_t stamp = localStamp_;
+        for (const Transform* t = parent_; t; t = t->parent_)
+            stamp = std::max(stamp, t->localStamp_);
+        return stamp;
+    }
 
     Vector3 position() const;
     Quaternion rotation() const;
@@ -105,7 +114,10 @@ private:
     friend struct EngineAccess;
     explicit Transform(SceneObject* owner) : owner_(owner) {}
 
+    void Touch() { localStamp_ = ++changeStamp_; }
+
     static inline std::uint64_t changeStamp_ = 0;
+    std::uint64_t localStamp_ = 0;
     SceneObject* owner_;
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
