@@ -25,24 +25,6 @@ constexpr float kDeathForce = 10.0f;
 constexpr float kDeathCastRadius = 0.2f;
 constexpr float kDeathCastLength = 750.0f;
 
-// The HUD is laid out on this reference size; headless there is no screen to
-// measure, so the bar's interface space and the view's aspect are taken from
-// it.
-constexpr float kHudWidth = 1280.0f;
-constexpr float kHudHeight = 720.0f;
-
-// `world` seen by `camera`: x and y from 0 to 1 across the view, z metres in
-// front of it.
-Vector3 WorldToViewportPoint(const Camera& camera, Vector3 world) {
-    Vector3 local = Quaternion::Inverse(camera.transform().rotation()) *
-                    (world - camera.transform().position());
-    float tanHalf = std::tan(camera.fieldOfView * 0.5f * Mathf::Deg2Rad);
-    float depth = std::fabs(local.z) > 1e-6f ? local.z : 1e-6f;
-    float aspect = kHudWidth / kHudHeight;
-    return {0.5f + 0.5f * local.x / (depth * tanHalf * aspect),
-            0.5f + 0.5f * local.y / (depth * tanHalf), local.z};
-}
-
 // The ragdoll takes the living soldier's pose: each node of the dead body
 // matches the living node of the same name, down the two hierarchies; unmatched
 // nodes keep the template's pose.
@@ -103,8 +85,8 @@ void Enemy_Health::PlaceHealthBar() {
     Camera* camera = Camera::main();
     if (!camera) return;
     Vector3 anchor = transform().TransformPoint(localOffset);
-    Vector3 viewport = WorldToViewportPoint(*camera, anchor) - Vector3(0.5f, 0.5f, 0.5f);
-    Vector3 place{viewport.x * kHudWidth, viewport.y * kHudHeight, 0.0f};
+    Vector3 viewport = camera->WorldToViewportPoint(anchor) - Vector3(0.5f, 0.5f, 0.5f);
+    Vector3 place{viewport.x * Screen::width, viewport.y * Screen::height, 0.0f};
     HealthBarPanel->transform().SetLocalPosition(place + screenOffset);
 }
 

@@ -8,27 +8,6 @@
 
 namespace sable {
 
-namespace {
-
-// The interface is laid out on this reference size; headless there is no screen to measure, so
-// screen points are taken in it.
-constexpr float kScreenWidth = 1280.0f;
-constexpr float kScreenHeight = 720.0f;
-
-// `world` as a point of the screen seen by `camera`: x and y in interface units from the
-// bottom-left corner, z metres in front of the camera.
-Vector3 WorldToScreenPoint(const Camera& camera, Vector3 world) {
-    Vector3 local = Quaternion::Inverse(camera.transform().rotation()) *
-                    (world - camera.transform().position());
-    float tanHalf = std::tan(camera.fieldOfView * 0.5f * Mathf::Deg2Rad);
-    float depth = std::fabs(local.z) > 1e-6f ? local.z : 1e-6f;
-    float aspect = kScreenWidth / kScreenHeight;
-    return {(0.5f + 0.5f * local.x / (depth * tanHalf * aspect)) * kScreenWidth,
-            (0.5f + 0.5f * local.y / (depth * tanHalf)) * kScreenHeight, local.z};
-}
-
-}  // namespace
-
 void Enemy_VahicleController::Start() {
     VahicleMoveScript = GetComponent<PathFollower>();
     if (!Target) Target = SceneObject::FindWithTag("Player");
@@ -100,7 +79,7 @@ void Enemy_VahicleController::PlaceHealthBar() {
     SceneObject* panel = HealthBarPanel.Get();
     if (!camera || !panel) return;
     Vector3 anchor = transform().position() + Vector3(0.0f, healthPanelOffset, 0.0f);
-    panel->transform().SetPosition(WorldToScreenPoint(*camera, anchor));
+    panel->transform().SetPosition(camera->WorldToScreenPoint(anchor));
 }
 
 void Enemy_VahicleController::VahicleReachedToPointOfFire() {

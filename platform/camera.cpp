@@ -1,5 +1,7 @@
 #include "platform/camera.h"
 
+#include <cmath>
+
 namespace sable {
 namespace {
 
@@ -44,6 +46,21 @@ void Camera::OnEnable() {
 }
 void Camera::OnDisable() {
     if (Cached().Get() == this) Cached().Reset();
+}
+
+Vector3 Camera::WorldToViewportPoint(Vector3 world) const {
+    const Transform& t = transform();
+    const Vector3 local = Quaternion::Inverse(t.rotation()) * (world - t.position());
+    const float tanHalf = std::tan(fieldOfView * 0.5f * Mathf::Deg2Rad);
+    const float depth = std::fabs(local.z) > 1e-6f ? local.z : 1e-6f;
+    const float aspect = Screen::width / Screen::height;
+    return {0.5f + 0.5f * local.x / (depth * tanHalf * aspect),
+            0.5f + 0.5f * local.y / (depth * tanHalf), local.z};
+}
+
+Vector3 Camera::WorldToScreenPoint(Vector3 world) const {
+    const Vector3 v = WorldToViewportPoint(world);
+    return {v.x * Screen::width, v.y * Screen::height, v.z};
 }
 
 }  // namespace sable

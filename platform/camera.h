@@ -8,6 +8,13 @@
 
 namespace sable {
 
+// The screen the interface is laid out on. Headless there is none to measure: the game's
+// reference size stands in, and the window front end sets the real one.
+struct Screen {
+    static inline float width = 1280.0f;
+    static inline float height = 720.0f;
+};
+
 class Camera : public Component {
 public:
     // Vertical view angle, degrees.
@@ -23,6 +30,12 @@ public:
     // Transient: hold it as a Ref across frames. The answer is cached while it stays valid;
     // a camera that becomes enabled re-opens the search.
     static Camera* main();
+
+    // `world` seen through this camera: x and y from 0 to 1 across the view (0.5 at its
+    // middle), z metres in front of it (negative behind).
+    Vector3 WorldToViewportPoint(Vector3 world) const;
+    // As WorldToViewportPoint, x and y in screen units from the bottom-left corner.
+    Vector3 WorldToScreenPoint(Vector3 world) const;
 
     // Lifecycle: keep the main-camera answer fresh.
     void OnEnable() override;

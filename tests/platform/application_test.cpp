@@ -74,6 +74,21 @@ protected:
     void TearDown() override { Engine::Reset(); }
 };
 
+TEST_F(CameraTest, PointsAheadProjectToTheMiddleAndTheEdgeOfTheViewToItsBorder) {
+    SceneObject& o = CreateObject("Eye");
+    o.transform().SetPosition({0, 1, 0});
+    Camera& camera = o.AddComponent<Camera>();
+    camera.fieldOfView = 90.0f;  // tan(45°) = 1: the top edge at 10 m ahead is 10 m up
+    const Vector3 ahead = camera.WorldToViewportPoint({0, 1, 10});
+    EXPECT_NEAR(ahead.x, 0.5f, 1e-5f);
+    EXPECT_NEAR(ahead.y, 0.5f, 1e-5f);
+    EXPECT_NEAR(ahead.z, 10.0f, 1e-4f);
+    EXPECT_NEAR(camera.WorldToViewportPoint({0, 11, 10}).y, 1.0f, 1e-4f);
+    const Vector3 screen = camera.WorldToScreenPoint({0, 1, 10});
+    EXPECT_NEAR(screen.x, Screen::width / 2, 1e-2f);
+    EXPECT_NEAR(screen.y, Screen::height / 2, 1e-2f);
+}
+
 TEST_F(ApplicationTest, OpenedAddressesAreRecordedInOrderAndClearedByReset) {
     Application::OpenURL("https://example.com/privacy");
     Application::OpenURL("market://details?id=com.sableops.game; rm -rf /");
