@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <queue>
@@ -28,7 +29,8 @@ struct RoutineState {
     RoutineState* parent = nullptr;  // the routine awaiting this one as a child
     RoutineState* child = nullptr;   // the child this one awaits
     std::function<bool()> condition;
-    RoutineHandle awaited;  // for WaitForRoutine
+    RoutineHandle awaited;          // for WaitForRoutine
+    std::exception_ptr childError;  // the error that ended the child this one awaited
     std::uint32_t index = 0;
     std::uint32_t generation = 1;
     Wait wait = Wait::None;

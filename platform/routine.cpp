@@ -24,7 +24,13 @@ bool RoutineHandle::IsRunning() const {
 // --- awaiters ---------------------------------------------------------------------------------
 
 bool Routine::await_suspend(CoHandle parent) {
-    return Scheduler().StartChild(StateOf(parent), Release());
+    awaiting_ = StateOf(parent);
+    return Scheduler().StartChild(awaiting_, Release());
+}
+
+void Routine::await_resume() {
+    if (!awaiting_ || !awaiting_->childError) return;
+    std::rethrow_exception(std::exchange(awaiting_->childError, nullptr));
 }
 void WaitForSeconds::await_suspend(Routine::CoHandle h) const {
     Scheduler().WaitGameTime(StateOf(h), seconds);
@@ -151,18 +157,23 @@ void RoutineScheduler::Resume(RoutineState* s) {
 void RoutineScheduler::AfterResume(RoutineState* s) {
     if (s->killed) return;      // already queued by Kill; the caller's flush finishes it
     if (!s->co.done()) return;  // suspended on a wait it registered
-    if (auto err = s->co.promise().error) {
-        std::string what = "unknown error";
-        try {
-            std::rethrow_exception(err);
-        } catch (const std::exception& e) {
-            what = e.what();
-        } catch (...) {
-        }
-        Log::Error("routine" + (s->name.empty() ? std::string() : " '" + s->name + "'") + " on '" +
-                   s->runner->name() + "' ended with an error: " + what);
-    }
     RoutineState* parent = s->parent;
+    if (auto err = s->co.promise().error) {
+        if (parent && !parent->killed) {
+            // Goes on in the awaiting routine, which ends with it unless it catches it.
+            parent->childError = err;
+        } else {
+            std::string what = "unknown error";
+            try {
+                std::rethrow_exception(err);
+            } catch (const std::exception& e) {
+                what = e.what();
+            } catch (...) {
+            }
+            Log::Error("routine" + (s->name.empty() ? std::string() : " '" + s->name + "'") +
+                       " on '" + s->runner->name() + "' ended with an error: " + what);
+        }
+    }
     if (parent) parent->child = nullptr;
     s->parent = nullptr;
     Finish(s);
@@ -217,6 +228,7 @@ void RoutineScheduler::Finish(RoutineState* s) {
     s->killed = false;
     s->wait = RoutineState::Wait::None;
     s->condition = nullptr;
+    s->childError = nullptr;
     s->name.clear();
     s->runner = nullptr;
     if (++s->generation == 0) s->generation = 1;

@@ -93,10 +93,11 @@ public:
     CoHandle Release() { return std::exchange(h_, {}); }
 
     // Awaiting a routine runs it as a child on the same runner; the awaiting routine goes on
-    // when the child ends. Ending the parent ends the child too.
+    // when the child ends. Ending the parent ends the child too, and an error that ends the
+    // child goes on in the parent, as from a call.
     bool await_ready() const noexcept { return !h_; }
     bool await_suspend(CoHandle parent);
-    void await_resume() const noexcept {}
+    void await_resume();
 
 private:
     explicit Routine(CoHandle h) : h_(h) {}
@@ -105,6 +106,7 @@ private:
         h_ = {};
     }
     CoHandle h_;
+    RoutineState* awaiting_ = nullptr;  // the parent, while this routine runs as its child
 };
 
 // --- waits -------------------------------------------------------------------------------------

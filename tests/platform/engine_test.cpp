@@ -304,6 +304,35 @@ TEST_F(EngineTest, AnExceptionEndsTheRoutineWithAnErrorInTheLog) {
     EXPECT_NE(errors[0].find("set-up error"), std::string::npos);
 }
 
+class ErrantParent : public Component {
+public:
+    bool wentOn = false;
+    Routine FailingChild() {
+        co_await NextFrame();
+        throw std::runtime_error("bad list");
+    }
+    Routine Parent() {
+        co_await FailingChild();
+        wentOn = true;
+    }
+};
+
+TEST_F(EngineTest, AnErrorThatEndsAChildEndsTheRoutineAwaitingIt) {
+    std::vector<std::string> errors;
+    Log::SetSink([&](LogLevel level, std::string_view m) {
+        if (level == LogLevel::Error) errors.emplace_back(m);
+    });
+    SceneObject& o = CreateObject("o");
+    auto& e = o.AddComponent<ErrantParent>();
+    RoutineHandle h = e.StartRoutine("Parent", e.Parent());
+    Engine::RunFrames(3);
+    EXPECT_FALSE(h.IsRunning());
+    EXPECT_FALSE(e.wentOn) << "the parent does not go on as if the child had succeeded";
+    ASSERT_EQ(errors.size(), 1u) << "reported once, by the routine it ended";
+    EXPECT_NE(errors[0].find("'Parent'"), std::string::npos);
+    EXPECT_NE(errors[0].find("bad list"), std::string::npos);
+}
+
 class Caller : public Component {
 public:
     int calls = 0;
