@@ -581,6 +581,17 @@ Routine Enemy_Controller::WaitInCover() {
     StartRoutine("AgentAlertBeh", AgentAlertBeh());
 }
 
+// Crouches into cover, leaves the firing posture 0.2 s later with a voice line, and stays down
+// for one attack delay.
+Routine Enemy_Controller::DuckForAttackDelay() {
+    enemyState = EnemyState::IdleState;
+    RaiseCrouching(true);
+    co_await WaitForSeconds(0.2f);
+    RaiseDisengage();
+    PlayRandomAudio();
+    co_await WaitForSeconds(RandomBetween(AttackDelay, "AttackDelay"));
+}
+
 Routine Enemy_Controller::AgentAlertBeh() {
     // 1.
     StateCheck();
@@ -609,14 +620,8 @@ Routine Enemy_Controller::AgentAlertBeh() {
     isFiring = false;
     // 4. Duck, come up and fire again.
     if (hideAndFire == TacticCode::DuckAndFire) {
-        // 4.1
-        enemyState = EnemyState::IdleState;
-        RaiseCrouching(true);
-        co_await WaitForSeconds(0.2f);
-        // 4.2
-        RaiseDisengage();
-        PlayRandomAudio();
-        co_await WaitForSeconds(RandomBetween(AttackDelay, "AttackDelay"));
+        // 4.1, 4.2
+        co_await DuckForAttackDelay();
         // 4.3
         PlayRandomAudio();
         enemyState = EnemyState::Shooting;
@@ -643,12 +648,7 @@ Routine Enemy_Controller::AgentAlertBeh() {
         // alert routine: carrying on to the steps below as well would leave two cycles driving
         // one body, each switching the gun and the posture under the other.
         if (hideAndFire == TacticCode::DuckAndFire) {
-            enemyState = EnemyState::IdleState;
-            RaiseCrouching(true);
-            co_await WaitForSeconds(0.2f);
-            RaiseDisengage();
-            PlayRandomAudio();
-            co_await WaitForSeconds(RandomBetween(AttackDelay, "AttackDelay"));
+            co_await DuckForAttackDelay();
             StopRoutine("AgentAlertBeh");  // this cycle too; it ends below
             StartRoutine("AgentAlertBeh", AgentAlertBeh());
             co_return;
@@ -666,12 +666,7 @@ Routine Enemy_Controller::AgentAlertBeh() {
     }
     // 6. Duck and wait.
     if (hideAndFire == TacticCode::DuckAndWait) {
-        enemyState = EnemyState::IdleState;
-        RaiseCrouching(true);
-        co_await WaitForSeconds(0.2f);
-        RaiseDisengage();
-        PlayRandomAudio();
-        co_await WaitForSeconds(RandomBetween(AttackDelay, "AttackDelay"));
+        co_await DuckForAttackDelay();
         PlayRandomAudio();
     }
     // 7.

@@ -172,6 +172,8 @@ public:
     void Update() override;
 
 private:
+    // Steps shared by the alert routines: duck into cover for one attack delay.
+    Routine DuckForAttackDelay();
     Routine ResumeAfter(float seconds);
     // The agent, or a set-up error (thrown: the routine needing it ends with an error).
     NavMeshAgent& Agent() const;
