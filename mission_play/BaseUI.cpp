@@ -149,27 +149,25 @@ void BaseUI::PopIn(SceneObject& object) {
 }
 
 Routine BaseUI::KillCounter() {
-    co_await WaitForSecondsRealtime(0.5f);
-    tempNum = 0.0f;
-    while (tempNum < totalKill) {
-        tempNum += totalKill;
-        SetText(TotalKillText, Rounded(tempNum));
-        PlaytypeSound(1);
-        co_await NextFrame();
-    }
-    SetText(TotalKillText, Rounded(totalKill));
+    return WholeCounter(TotalKillText, totalKill, 1);
 }
 
 Routine BaseUI::HeadShotCounter() {
+    return WholeCounter(TotalHeadShotsText, totalHeadShots, 2);
+}
+
+// The kill and head-shot counters: from 0 in steps of the total (so the count shows at once),
+// on real time, with type sound `sound`.
+Routine BaseUI::WholeCounter(Ref<Text> text, float total, int sound) {
     co_await WaitForSecondsRealtime(0.5f);
     tempNum = 0.0f;
-    while (tempNum < totalHeadShots) {
-        tempNum += totalHeadShots;
-        SetText(TotalHeadShotsText, Rounded(tempNum));
-        PlaytypeSound(2);
+    while (tempNum < total) {
+        tempNum += total;
+        SetText(text, Rounded(tempNum));
+        PlaytypeSound(sound);
         co_await NextFrame();
     }
-    SetText(TotalHeadShotsText, Rounded(totalHeadShots));
+    SetText(text, Rounded(total));
 }
 
 Routine BaseUI::RewardCounter() {

@@ -105,6 +105,7 @@ private:
     void PopIn(SceneObject& object);
     Routine KillCounter();
     Routine HeadShotCounter();
+    Routine WholeCounter(Ref<Text> text, float total, int sound);
     Routine RewardCounter();
     // The ad manager's rewarded video for `rewardId`; true when one started.
     bool AskForRewardedVideo(const std::string& rewardId);
