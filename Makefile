@@ -15,9 +15,10 @@ configure:
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
+# The autoplay bot plays the selected level; pass options with ARGS="--levels 3 --seed 7".
 play: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target sableops
-	@$(BUILD)/sableops $(ARGS)
+	@$(BUILD)/sableops play $(ARGS)
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

@@ -11,7 +11,9 @@
 #include <system_error>
 #include <vector>
 
+#include "app/PlayCommand.h"
 #include "content/Content.h"
+#include "content/MissionCatalogue.h"
 #include "platform/analytics.h"
 #include "platform/data_file.h"
 #include "platform/engine.h"
@@ -218,6 +220,20 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     set->add_option("VALUE", setValue, "The value; it must read completely as TYPE")->required();
     CLI::App* reset = prefs->add_subcommand("reset", "Delete every saved key");
 
+    CLI::App* play =
+        app.add_subcommand("play", "Let the autoplay bot play levels and report each result");
+    PlayOptions playOptions;
+    std::string playMission, playTrace;
+    int playLevel = 0;
+    play->add_option("--mission", playMission,
+                     "Mission to play (default: the stored selection, else the first)");
+    play->add_option("--level", playLevel,
+                     "Level to start at, 1 for the first (default: the stored selection)");
+    play->add_option("--levels", playOptions.levels, "Levels to play one after the other")
+        ->capture_default_str();
+    play->add_option("--trace", playTrace, "Write a JSON-lines trace of the game to FILE");
+    play->add_flag("--realtime", playOptions.realtime, "Run at the speed of the wall clock");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -250,7 +266,36 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         }
     }
 
+    if (*play) {
+        if (play->count("--mission")) playOptions.mission = playMission;
+        if (play->count("--level")) playOptions.level = playLevel;
+        if (play->count("--trace")) {
+            if (playTrace.empty()) return Usage(*play, err, "--trace needs a file name");
+            playOptions.trace = playTrace;
+        }
+        std::vector<Mission> catalogue;
+        try {
+            catalogue = LoadMissionCatalogue(DefaultContentDataDir() / "missions.json");
+        } catch (const DataError& e) {
+            err << "sableops: " << e.what() << "\n";
+            return kExitFailure;
+        }
+        // The level range depends on the mission, which defaults to the stored selection.
+        PlayOptions checked = playOptions;
+        if (!checked.mission && checked.level) {
+            try {
+                checked.mission = StoredMission(options, catalogue);
+            } catch (const std::exception& e) {
+                err << "sableops: " << e.what() << "\n";
+                return kExitFailure;
+            }
+        }
+        if (const std::string problem = ValidatePlayOptions(checked, catalogue); !problem.empty())
+            return Usage(*play, err, problem);
+    }
+
     try {
+        if (*play) return RunPlay(options, playOptions, out, err);
         if (*list) return RunPrefsList(options, out, err);
         if (*get) return RunPrefsGet(options, getKey, out, err);
         if (*set) return RunPrefsSet(options, setKey, newValue, out, err);

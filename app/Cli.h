@@ -6,6 +6,8 @@
 //   sableops prefs get KEY                    one saved value
 //   sableops prefs set KEY TYPE VALUE         write a value (TYPE: int, float or string)
 //   sableops prefs reset                      delete every saved key
+//   sableops play [--mission NAME] [--level N] [--levels K] [--trace FILE] [--realtime]
+//                                             the autoplay bot plays K levels (see PlayCommand.h)
 //
 // The options of the whole program (--data-dir, --seed) may stand before or after a command.
 // Arguments are validated completely before the preferences store is opened, so a refused call

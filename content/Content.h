@@ -10,7 +10,8 @@
 namespace sable {
 
 struct ContentOptions {
-    // Folder holding the game's data files (missions.json, ...).
+    // Folder holding the game's data files (missions.json; mission_1.json, read when a catalogue
+    // level plays in the "Mission_1" scene).
     std::filesystem::path dataDir = DefaultContentDataDir();
 };
 

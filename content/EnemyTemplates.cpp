@@ -167,6 +167,8 @@ void BuildSoldier(SceneObject& root, bool rocket) {
         auto& launcher = Child(root, "RocketLauncher").AddComponent<WeaponLauncher>();
         launcher.rocket = Load(kEnemyRocketPath);
         launcher.muzzle = &muzzle;
+        // The soldier fires: its rockets leave its own body behind and name it in their blast.
+        launcher.owner = &root;
         launcher.initialSpeed = 25.0f;
         controller.isRocketLauncher = true;
         controller.RocketLauncher = &launcher;
@@ -261,6 +263,7 @@ void BuildVehicle(SceneObject& root) {
     auto& launcher = firePoint.AddComponent<WeaponLauncher>();
     launcher.rocket = Load(kEnemyRocketPath);
     launcher.muzzle = &firePoint;
+    launcher.owner = &root;
     launcher.initialSpeed = 25.0f;
 
     for (int i = 0; i < 4; ++i)

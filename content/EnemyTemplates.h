@@ -5,13 +5,15 @@
 
 #include <string_view>
 
+#include "content/PlayerTemplate.h"
+
 namespace sable {
 
 // The layer the soldiers' hit zones and the vehicles lie on, named "Enemy". The player's
 // weapons hit it; the enemies' own bullets and blasts leave it alone.
 inline constexpr int kEnemyLayer = 12;
-// The layer the level's player stands on (enemy fire aims to hit it).
-inline constexpr int kEnemyTargetLayer = 11;
+// The layer the level's player stands on (enemy fire aims to hit it): the player's own layer.
+inline constexpr int kEnemyTargetLayer = kPlayerLayer;
 
 // Template paths.
 inline constexpr std::string_view kRifleSoldierPath = "Enemies/Soldier_Rifle";

@@ -4,6 +4,9 @@
 
 #include "content/Builders.h"
 #include "content/HudBuilder.h"
+#include "content/PlayerHealthText.h"
+#include "content/PlayerTemplate.h"
+#include "enemies/Enemy_Controller.h"
 #include "mission_play/GameManager_Master.h"
 #include "mission_play/GameManager_References.h"
 #include "mission_play/GameManager_ToggleMenu.h"
@@ -11,88 +14,20 @@
 #include "mission_play/InGameController.h"
 #include "mission_play/InGameTutorial.h"
 #include "mission_play/InGameUIController.h"
-#include "mission_play/Player_Health.h"
-#include "mission_play/Player_Master.h"
 #include "mission_play/PrefKeys.h"
-#include "platform/camera.h"
-#include "platform/fps/FPSBodyController.h"
-#include "platform/fps/FPSLook.h"
 #include "platform/fps/FPSPlayer.h"
 #include "platform/fps/NPCRegistry.h"
 #include "platform/fps/Weapon.h"
-#include "platform/fps/WeaponSwitcher.h"
+#include "platform/packages/TouchControls.h"
 #include "platform/physics.h"
 #include "platform/ui.h"
+#include "player/InputControl.h"
 
 namespace sable {
 namespace {
 
-// The layer the player's colliders sit on: enemy fire that hits it damages the player.
-constexpr int kPlayerLayer = 11;
-
 using build::Bind;
 using build::Child;
-
-void BuildWeapon(SceneObject& weapons, std::string_view name) {
-    SceneObject& object = Child(weapons, std::string(name));
-    Weapon& weapon = object.AddComponent<Weapon>();
-    if (name == "Pistol") {
-        weapon.automatic = false;
-        weapon.bulletsPerMag = weapon.bulletsLeft = 12;
-        weapon.ammo = 48;
-        weapon.fireRate = 0.25f;
-        weapon.damage = 25.0f;
-    } else if (name == "Knife") {
-        weapon.weaponType = WeaponType::Melee;
-        weapon.range = 1.5f;
-        weapon.damage = 50.0f;
-    } else if (name == "Grenade") {
-        weapon.weaponType = WeaponType::Grenade;
-    } else if (name == "RPGLauncher") {
-        // Its magazine is its supply: the level hands out rockets with the launcher.
-        weapon.weaponType = WeaponType::Launcher;
-        weapon.automatic = false;
-        weapon.bulletsPerMag = 1;
-        weapon.bulletsLeft = 0;
-        weapon.ammo = 0;
-    } else if (name == "!Unarmed") {
-        weapon.weaponType = WeaponType::Unarmed;
-    }
-}
-
-// Player root (record, package player, body, hubs) > camera holder (look) > main camera >
-// weapons (switcher). Returns the root.
-SceneObject& BuildPlayer(InGameController& controller) {
-    SceneObject& player = CreateObject("Player");
-    player.SetTag("Player");
-    player.SetLayer(kPlayerLayer);
-    player.transform().SetPosition({0, 1, 0});
-    player.AddComponent<PlayerInputRecord>();
-    player.AddComponent<FPSPlayer>();
-    player.AddComponent<FPSBodyController>();
-    player.AddComponent<Player_Master>();
-    player.AddComponent<Player_Health>();
-
-    SceneObject& holder = Child(player, "CameraHolder");
-    holder.AddComponent<FPSLook>();
-    SceneObject& mainCamera = Child(holder, "MainCamera");
-    mainCamera.SetTag("MainCamera");
-    Camera& main = mainCamera.AddComponent<Camera>();
-    // Draws the weapons over the world, so its far clip is short.
-    Camera& weaponView = Child(mainCamera, "WeaponCamera").AddComponent<Camera>();
-    weaponView.depth = 1.0f;
-    weaponView.farClipPlane = 10.0f;
-
-    SceneObject& weapons = Child(mainCamera, "Weapons");
-    WeaponSwitcher& switcher = weapons.AddComponent<WeaponSwitcher>();
-    for (std::string_view name : kLevelWeaponNames)
-        BuildWeapon(weapons, name);
-
-    controller.Player = &player;
-    controller.PlayerCameras = {&main, &weaponView};
-    controller.ref_PlayerWeapon = &switcher;
-    return player;
-}
 
 void BuildTutorial(SceneObject& canvas, InGameController& controller) {
     SceneObject& object = Child(canvas, "InGameTutorial");
@@ -109,13 +44,25 @@ void BuildTutorial(SceneObject& canvas, InGameController& controller) {
     controller.GameTutorail = &tutorial;
 }
 
+// The player's weapons, changed for this game: the first shot of each weapon alerts every
+// scripted soldier present in the scene (the soldiers of waves not yet shown are not present).
+void AlertSoldiersOnFirstShot(SceneObject& player) {
+    for (Weapon* weapon : player.GetComponentsInChildren<Weapon>(true))
+        weapon->onFirstShot.Add([](Weapon&) {
+            for (Enemy_Controller* soldier : FindObjectsOfType<Enemy_Controller>())
+                soldier->GetAlert();
+        });
+}
+
 }  // namespace
 
-void BuildLevelScene() {
+LevelSkeleton BuildLevelSkeleton(bool withGround) {
     SceneObject& level = CreateObject("Level");
-    SceneObject& ground = Child(level, "Ground");
-    ground.transform().SetPosition({0, -0.5f, 0});
-    ground.AddComponent<BoxCollider>().size = {200, 1, 200};
+    if (withGround) {
+        SceneObject& ground = Child(level, "Ground");
+        ground.transform().SetPosition({0, -0.5f, 0});
+        ground.AddComponent<BoxCollider>().size = {200, 1, 200};
+    }
 
     SceneObject& npcManager = CreateObject("NPC Manager");
     NPCRegistry& registry = npcManager.AddComponent<NPCRegistry>();
@@ -125,19 +72,37 @@ void BuildLevelScene() {
     controller.LevelsRoot = &level;
     controller.NPCMgr = &registry;
 
-    BuildPlayer(controller);
+    SceneObject& player = BuildPlayer(controller);
+    AlertSoldiersOnFirstShot(player);
 
     SceneObject& canvas = CreateObject("HUDCanvas");
     InGameUIController& hud = canvas.AddComponent<InGameUIController>();
     controller.ref_InGameUIController = &hud;
 
-    // The package's own HUD (crosshair, ammunition), hidden behind full-screen panels.
-    controller.VexaCanvas = &Child(canvas, "VexaCanvas");
+    // The package's own HUD (crosshair, ammunition, hit points), hidden behind full-screen
+    // panels.
+    SceneObject& vexaCanvas = Child(canvas, "VexaCanvas");
+    controller.VexaCanvas = &vexaCanvas;
+    SceneObject& healthText = Child(vexaCanvas, "HealthText");
+    healthText.AddComponent<Text>();
+    healthText.AddComponent<PlayerHealthText>().player = player.GetComponent<FPSPlayer>();
 
     SceneObject& controls = Child(canvas, "GameControls");
     controller.GameControls = &controls.AddComponent<CanvasGroup>();
     controller.JoyStick = &Child(controls, "JoyStick");
     Bind(Child(controls, "NextWeaponButton"), controller, &InGameController::NextWeapon);
+    // Held like a finger: the input controller lets the throw through only while grenades are
+    // owned, and offers the grenade video otherwise.
+    if (auto* input = player.GetComponent<InputControl>()) {
+        auto& grenade = Child(controls, "GrenadeButton").AddComponent<TouchButton>();
+        Ref<InputControl> ref(input);
+        grenade.onPressed.Add([ref] {
+            if (InputControl* i = ref.Get()) i->GrenadeThrow(true);
+        });
+        grenade.onReleased.Add([ref] {
+            if (InputControl* i = ref.Get()) i->GrenadeThrow(false);
+        });
+    }
 
     BuildHud(canvas, hud, &controller);
     BuildTutorial(canvas, controller);
@@ -151,6 +116,11 @@ void BuildLevelScene() {
     gameManager.AddComponent<GameManager_ToggleMenu>().menu = &menu;
     gameManager.AddComponent<GameManager_TogglePause>().isPause = true;
     gameManager.AddComponent<GameManager_References>();
+    return {controller, level, player, canvas, hud};
+}
+
+void BuildLevelScene() {
+    BuildLevelSkeleton(true);
 }
 
 void RegisterLevelScenes(const std::vector<Mission>& catalogue) {

@@ -18,9 +18,12 @@ void InGameTutorial::Start() {
 
 Routine InGameTutorial::OpenThisPanel(std::string PanelName, float delay) {
     co_await WaitForSeconds(delay);
-    DisableAll();
     const std::string key = prefkeys::TutorialPanelKey(PanelName);
+    // A hint already shown asks nothing and must hide nothing: hiding a panel that stopped time
+    // would leave the game frozen with no close button (two hits in one frame re-ask the
+    // medikit hint while it shows).
     if (PlayerPrefs::HasKey(key)) co_return;
+    DisableAll();
     // Marked before anything is shown: a hint that finds nothing to show is not asked again.
     PlayerPrefs::SetString(key, prefvalues::True);
     for (const Ref<SceneObject>& panel : TutorialPanels) {

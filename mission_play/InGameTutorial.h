@@ -24,8 +24,8 @@ public:
     // Registers this tutorial as the in-game controller's GameTutorail.
     void Start() override;
 
-    // Waits `delay` seconds of game time, hides every panel, then opens PanelName once per
-    // installation: the key is stored on the first request even when nothing ends up shown
+    // Waits `delay` seconds of game time; a hint already shown once ends there. Otherwise hides
+    // every panel and opens PanelName, once per installation: the key is stored on the first request even when nothing ends up shown
     // (no matching panel, or "Grenade" with no grenade owned). A shown panel other than
     // "Grenade" stops game time. Callers stop this tutorial's routines first, then run it as
     // a routine of their own, so stopping the caller's routines drops a pending hint:

@@ -77,7 +77,7 @@ class EnemyHealthTest : public GameFixture {
 protected:
     void SetUp() override {
         GameFixture::SetUp();
-        RegisterGameContent();
+        RegisterContentWithSkeletonLevel();
         LoadScene("MainMenuUI");
         MissionManager* catalogue = MissionManager::Instance();
         catalogue->SetSelectedMission("Mission_1");

@@ -73,7 +73,7 @@ class EnemyScenarioTest : public tests::GameFixture {
 protected:
     void SetUp() override {
         GameFixture::SetUp();
-        RegisterGameContent();
+        RegisterContentWithSkeletonLevel();
         RegisterEnemyTemplates();
         LoadScene("MainMenuUI");
         MissionManager* catalogue = MissionManager::Instance();

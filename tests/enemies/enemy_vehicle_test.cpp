@@ -58,7 +58,7 @@ protected:
     }
 
     void StartLevel(float alertDelay = 2.0f) {
-        RegisterGameContent();
+        RegisterContentWithSkeletonLevel();
         LoadScene("MainMenuUI");
         MissionManager* catalogue = MissionManager::Instance();
         catalogue->SetSelectedMission("Mission_1");

@@ -64,7 +64,7 @@ protected:
     // The real level scene of `mission`'s level, loaded from the menu scene (home of the
     // catalogue and the wallet), with a stand-in wave flow in it when asked.
     void StartLevel(std::string_view mission, int level = 0, bool withWaveFlow = true) {
-        RegisterGameContent();
+        RegisterContentWithSkeletonLevel();
         LoadScene("MainMenuUI");
         MissionManager* catalogue = MissionManager::Instance();
         catalogue->SetSelectedMission(mission);

@@ -44,7 +44,7 @@ public:
 class LevelScenarioTest : public GameFixture {
 protected:
     void StartLevel(int level) {
-        RegisterGameContent();
+        RegisterContentWithSkeletonLevel();
         LoadScene("MainMenuUI");
         MissionManager* catalogue = MissionManager::Instance();
         catalogue->SetSelectedMission("Mission_1");

@@ -175,5 +175,17 @@ TEST_F(TutorialTest, ALaterRequestHidesTheHintShownBefore) {
     EXPECT_TRUE(Panel("MediPack").activeSelf());
 }
 
+TEST_F(TutorialTest, ARepeatedRequestLeavesTheShownHintAndItsStoppedTimeAlone) {
+    LoadLevel();
+    Ask("MediPack", 0);
+    Step(2);
+    Ask("MediPack", 0);  // a second hit below the threshold while the hint shows
+    Step(2);
+    EXPECT_TRUE(Panel("MediPack").activeSelf()) << "the close button must stay reachable";
+    EXPECT_EQ(Time::timeScale(), 0.0f);
+    tutorial->DisableTutorialPanel();
+    EXPECT_EQ(Time::timeScale(), 1.0f);
+}
+
 }  // namespace
 }  // namespace sable

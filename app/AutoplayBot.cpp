@@ -1,0 +1,545 @@
+#include "app/AutoplayBot.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
+#include "platform/camera.h"
+#include "platform/engine.h"
+#include "platform/input.h"
+
+namespace sable {
+namespace {
+
+// Names of the widgets the bot recognises, as the HUD and the screens label them.
+constexpr std::string_view kTapToPlayButton = "TapToPlayButton";
+constexpr std::string_view kBeginGameButton = "BeginGameButton";
+constexpr std::string_view kMedikitButton = "MediKitButton";
+constexpr std::string_view kArrowButton = "MoveArrowButton";
+constexpr std::string_view kWeaponButton = "NextWeaponButton";
+constexpr std::string_view kHealthText = "HealthText";
+constexpr std::string_view kMedikitText = "MediKitText";
+constexpr std::string_view kSensitivitySlider = "SensitivitySlider";
+constexpr std::string_view kMediPackHint = "MediPack";
+constexpr std::string_view kDismissNames[] = {
+    "CloseButton",  // the tutorial hints
+    "GrenadeOfferCloseButton",
+    "GrenadeNoVideoCloseButton",
+    "GrenadeSuccessCloseButton",
+    "PopUpButton",   // the pop-up's only button: "CLOSE" / "OK"
+    "ResumeButton",  // the pause menu, opened only to get out of a frozen game
+};
+constexpr std::string_view kPauseButton = "PauseButton";
+constexpr std::string_view kResultTitle = "TitleText";
+constexpr std::string_view kWonTitle = "MISSION COMPLETED";
+constexpr std::string_view kLostTitle = "MISSION FAILED";
+constexpr std::string_view kNextButton = "NextButton";
+constexpr std::string_view kReplayButton = "ReplayButton";
+constexpr std::string_view kLauncherName = "RPGLauncher";
+
+// How the soldiers and vehicles look to the bot: things on the "Enemy" layer.
+constexpr std::string_view kEnemyLayerName = "Enemy";
+
+// A person reads an overlay before tapping it away (frames of 1/60 s).
+constexpr int kReadFrames = 20;
+// Frames of a standing game with nothing shown before the bot tries the pause menu.
+constexpr int kFrozenFrames = 60;
+// How often the widgets and the result screen are looked for again.
+constexpr int kWidgetScanFrames = 120;
+constexpr int kResultScanFrames = 15;
+// Turning: the share of the aim error corrected per frame, and the search sweep.
+constexpr float kAimGain = 0.35f;
+constexpr float kSweepDegreesPerFrame = 1.5f;
+constexpr int kSweepReverseFrames = 240;
+// Frames without a target before the bot sweeps, reloads, or stands up / crouches.
+constexpr int kHoldStillFrames = 40;
+constexpr int kReloadIdleFrames = 30;
+constexpr int kPostureIdleFrames = 600;
+// Bigger than this across (metres) reads as a vehicle, not a soldier.
+constexpr float kVehicleSize = 1.5f;
+constexpr float kHeadAimDistance = 20.0f;
+// A part this big (cubic metres of half extents) is a soldier's trunk, the surest mark.
+constexpr float kTrunkVolume = 0.005f;
+// Trigger pulls at one enemy that does not fall before the bot taps reload (an empty gun
+// clicks; a person notices nothing happens).
+constexpr int kFutilePulls = 60;
+constexpr int kMaxLineOfSightRays = 8;
+constexpr int kMaxLauncherTaps = 4;
+// Frames after the last sight of a vehicle before the launcher is put away again.
+constexpr int kForgetVehicleFrames = 600;
+// A weapon change takes half a second; the bot looks at the result before it taps again.
+constexpr int kWeaponCooldownFrames = 90;
+constexpr int kMedikitCooldownFrames = 90;
+
+bool Shown(const Component* c) {
+    return c && c->isActiveAndEnabled() && !c->gameObject().IsDestroyPending();
+}
+
+bool Clickable(const Ref<Button>& button) {
+    Button* b = button.Get();
+    return b && !b->gameObject().IsDestroyPending() && UI::IsClickable(*b);
+}
+
+bool Belongs(const Transform& t, const Transform& ancestor) {
+    return &t == &ancestor || t.IsChildOf(ancestor);
+}
+
+// The soldier or vehicle a hit zone belongs to: the topmost object of the enemy layer above it.
+SceneObject& EnemyBody(SceneObject& part, int enemyLayer) {
+    Transform* t = &part.transform();
+    while (t->parent() && t->parent()->gameObject().layer() == enemyLayer)
+        t = t->parent();
+    return t->gameObject();
+}
+
+// The player's own body around the camera: the outermost ancestor tagged "Player" (a ride
+// puts the player under its vehicle, so the hierarchy's root is the level, not the player).
+const Transform& PlayerBody(Transform& eye) {
+    Transform* body = &eye;
+    for (Transform* t = &eye; t; t = t->parent())
+        if (t->gameObject().CompareTag("Player")) body = t;
+    return *body;
+}
+
+Button* ButtonOn(SceneObject& object) {
+    if (Button* b = object.GetComponent<Button>()) return b;
+    return object.GetComponentInChildren<Button>(true);
+}
+
+}  // namespace
+
+AutoplayBot::AutoplayBot() : AutoplayBot(Settings{}) {}
+
+AutoplayBot::AutoplayBot(const Settings& settings) : settings_(settings), random_(settings.seed) {}
+
+int AutoplayBot::Draw(int lo, int hi) {
+    if (hi <= lo) return lo;
+    return std::uniform_int_distribution<int>(lo, hi)(random_);
+}
+
+void AutoplayBot::ReleaseAll() {
+    Input::Scripted().Clear();
+    fireDownLastThink_ = false;
+}
+
+void AutoplayBot::OnNewScene() {
+    ReleaseAll();
+    dismissButtons_.clear();
+    tapToPlay_.Reset();
+    medikitButton_.Reset();
+    arrowButton_.Reset();
+    weaponButton_.Reset();
+    pauseButton_.Reset();
+    frozenFrames_ = 0;
+    healthText_.Reset();
+    medikitText_.Reset();
+    sensitivity_.Reset();
+    mediPackHint_.Reset();
+    keptTarget_.Reset();
+    hasTarget_ = false;
+    shotsSinceReload_ = 0;
+    idleFrames_ = 0;
+    shownFrames_ = 0;
+    medikitCooldown_ = 0;
+    weaponCooldown_ = 0;
+    launcherTaps_ = 0;
+    rocketFired_ = false;
+    vehicleUnseen_ = kForgetVehicleFrames;
+    sceneFrames_ = 0;
+    resultFrames_ = 0;
+    resultPressed_ = false;
+    sceneMarker_.Reset();
+    // A root object of the scene: the level's own, which lasts as long as the scene does.
+    for (const auto& object : AllSceneObjects())
+        if (!object->IsDestroyPending() && !object->transform().parent() &&
+            object->sceneName() != "DontDestroyOnLoad") {
+            sceneMarker_ = object.get();
+            break;
+        }
+}
+
+void AutoplayBot::CollectWidgets() {
+    dismissButtons_.clear();
+    for (const auto& owned : AllSceneObjects()) {
+        SceneObject& object = *owned;
+        if (object.IsDestroyPending()) continue;
+        const std::string& name = object.name();
+        if (name == kTapToPlayButton) {
+            tapToPlay_ = ButtonOn(object);
+        } else if (name == kBeginGameButton) {
+            if (Button* b = ButtonOn(object)) dismissButtons_.emplace_back(b);
+        } else if (name == kMedikitButton) {
+            medikitButton_ = ButtonOn(object);
+        } else if (name == kArrowButton) {
+            arrowButton_ = ButtonOn(object);
+        } else if (name == kWeaponButton) {
+            weaponButton_ = ButtonOn(object);
+        } else if (name == kHealthText) {
+            healthText_ = object.GetComponent<Text>();
+        } else if (name == kMedikitText) {
+            medikitText_ = object.GetComponent<Text>();
+        } else if (name == kSensitivitySlider) {
+            sensitivity_ = object.GetComponent<Slider>();
+        } else if (name == kPauseButton) {
+            pauseButton_ = ButtonOn(object);
+        } else if (name == kMediPackHint) {
+            mediPackHint_ = &object;
+        } else if (std::find(std::begin(kDismissNames), std::end(kDismissNames), name) !=
+                   std::end(kDismissNames)) {
+            if (Button* b = ButtonOn(object)) dismissButtons_.emplace_back(b);
+        }
+    }
+}
+
+void AutoplayBot::Think() {
+    // A replay reloads the scene under the same name, so the bot watches one of its objects.
+    const std::string& active = SceneManager::GetActiveSceneName();
+    if (active != scene_ || !sceneMarker_) {
+        scene_ = active;
+        OnNewScene();
+    }
+    if (sceneFrames_ % kWidgetScanFrames == 0) CollectWidgets();
+    ++sceneFrames_;
+    if (medikitCooldown_ > 0) --medikitCooldown_;
+    if (weaponCooldown_ > 0) --weaponCooldown_;
+
+    // Whatever was held for the last frame is let go unless this look decides again.
+    ScriptedInput& input = Input::Scripted();
+    input.SetAxis("Mouse X", 0.0f);
+    input.SetAxis("Mouse Y", 0.0f);
+    hasTarget_ = false;
+
+    if (resultPressed_) return;  // the next scene is loading
+    if (PressResultButton()) return;
+    if (Dismiss()) return;
+    if (Time::timeScale() <= 0.0f) {
+        // A game standing still with nothing to tap away: pause and resume, as a player would.
+        if (++frozenFrames_ >= kFrozenFrames && Clickable(pauseButton_)) {
+            if (UI::Click(*pauseButton_)) ++stats_.panelsClosed;
+            frozenFrames_ = 0;
+        }
+        return;  // a paused game takes no aim
+    }
+    frozenFrames_ = 0;
+
+    UseMedikitWhenLow();
+    FollowArrow();
+    if (const Camera* camera = Camera::main()) Fight(*camera);
+}
+
+bool AutoplayBot::PressResultButton() {
+    if (settings_.resultChoice == ResultChoice::Stay) return false;
+    if (!resultButton_) {
+        if (sceneFrames_ % kResultScanFrames != 0) return false;
+        for (const auto& owned : AllSceneObjects()) {
+            SceneObject& object = *owned;
+            if (object.name() != kResultTitle || !object.activeInHierarchy() ||
+                object.IsDestroyPending())
+                continue;
+            const Text* title = object.GetComponent<Text>();
+            if (!title) continue;
+            const bool won = title->text == kWonTitle;
+            if (!won && title->text != kLostTitle) continue;
+            // The title row sits in the screen's body beside the buttons.
+            Transform* row = object.transform().parent();
+            Transform* body = row ? row->parent() : nullptr;
+            if (!body) continue;
+            if (Transform* b = body->Find(won ? kNextButton : kReplayButton)) {
+                resultButton_ = ButtonOn(b->gameObject());
+                resultWon_ = won;
+            }
+            break;
+        }
+        if (!resultButton_) return false;
+        ReleaseAll();
+    }
+    // The buttons pop in and become clickable one after another; the bot waits for its own.
+    ++resultFrames_;
+    if (!Clickable(resultButton_) || resultFrames_ < kReadFrames) return true;
+    if (UI::Click(*resultButton_)) {
+        resultPressed_ = true;
+        ++(resultWon_ ? stats_.nextPresses : stats_.replayPresses);
+    }
+    return true;
+}
+
+bool AutoplayBot::Dismiss() {
+    Button* shown = nullptr;
+    bool overlay = false;
+    if (Clickable(tapToPlay_)) {
+        shown = tapToPlay_.Get();
+        overlay = true;
+    } else {
+        for (const Ref<Button>& b : dismissButtons_)
+            if (Clickable(b)) {
+                shown = b.Get();
+                break;
+            }
+    }
+    if (!shown) {
+        shownFrames_ = 0;
+        return false;
+    }
+    ReleaseAll();
+    // The hint that health is low is the game's own nudge towards the medikit.
+    if (mediPackHint_ && mediPackHint_->activeInHierarchy() && Clickable(medikitButton_) &&
+        medikitCooldown_ == 0) {
+        if (UI::Click(*medikitButton_)) ++stats_.medikitTaps;
+        medikitCooldown_ = kMedikitCooldownFrames;
+    }
+    if (++shownFrames_ < kReadFrames) return true;
+    if (UI::Click(*shown)) {
+        ++(overlay || shown->name() == kBeginGameButton ? stats_.overlayTaps : stats_.panelsClosed);
+        shownFrames_ = 0;
+    }
+    return true;
+}
+
+bool AutoplayBot::ShownNumber(const Ref<Text>& text, float& value) const {
+    const Text* t = text.Get();
+    if (!Shown(t)) return false;
+    // The first number in the label ("HP 57", "57", "x2").
+    const std::string& s = t->text;
+    const auto digit =
+        std::find_if(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (digit == s.end()) return false;
+    const char* first = s.data() + (digit - s.begin());
+    if (digit != s.begin() && *(first - 1) == '-') --first;
+    return std::from_chars(first, s.data() + s.size(), value).ec == std::errc();
+}
+
+float AutoplayBot::ShownSensitivity() const {
+    const Slider* slider = sensitivity_.Get();
+    if (slider && slider->value() > 0.0f) return slider->value();
+    return 1.5f;  // the game's first-run setting
+}
+
+void AutoplayBot::UseMedikitWhenLow() {
+    float health = 0.0f;
+    if (medikitCooldown_ > 0 || !ShownNumber(healthText_, health)) return;
+    if (health > settings_.lowHealth || health <= 0.0f) return;
+    float medikits = 1.0f;
+    if (ShownNumber(medikitText_, medikits) && medikits < 1.0f) return;
+    if (!Clickable(medikitButton_)) return;
+    if (UI::Click(*medikitButton_)) ++stats_.medikitTaps;
+    medikitCooldown_ = kMedikitCooldownFrames;
+}
+
+void AutoplayBot::FollowArrow() {
+    if (!Clickable(arrowButton_)) {
+        arrowFrames_ = 0;
+        return;
+    }
+    // Not in the middle of a fight: the arrow waits until the sights are clear.
+    if (hadTargetRecently_ || ++arrowFrames_ < kReadFrames) return;
+    if (UI::Click(*arrowButton_)) ++stats_.arrowTaps;
+    arrowFrames_ = 0;
+}
+
+void AutoplayBot::TapWeaponButton() {
+    if (weaponCooldown_ > 0) return;
+    weaponCooldown_ = kWeaponCooldownFrames;
+    if (Clickable(weaponButton_)) {
+        if (UI::Click(*weaponButton_)) ++stats_.weaponSwitches;
+    } else {
+        Input::Scripted().Tap("Select Next Weapon");
+        ++stats_.weaponSwitches;
+    }
+}
+
+bool AutoplayBot::HoldsLauncher(const Camera& camera) const {
+    // The weapon in hand is the model shown in front of the camera.
+    Transform* launcher = camera.transform().Find(kLauncherName);
+    if (!launcher) {
+        // Weapons may hang a level deeper (a "Weapons" holder).
+        for (std::size_t i = 0; i < camera.transform().childCount() && !launcher; ++i)
+            launcher = camera.transform().GetChild(i)->Find(kLauncherName);
+    }
+    return launcher && launcher->gameObject().activeInHierarchy();
+}
+
+bool AutoplayBot::InSight(const Camera& camera, const Collider& part, const SceneObject& body,
+                          const Sighting& sighting) {
+    Transform& eye = camera.transform();
+    const Vector3 origin = eye.position();
+    const Vector3 toPoint = sighting.point - origin;
+    const float distance = toPoint.magnitude();
+    if (distance < 1e-3f) return false;
+    // The ray a shot would take: the first thing past the player's own body must be this enemy.
+    const int count = Physics::RaycastNonAlloc(origin, toPoint / distance, hits_, distance + 0.05f);
+    const Transform& self = PlayerBody(eye);
+    for (int i = 0; i < count; ++i) {
+        const Transform& hit = hits_[static_cast<std::size_t>(i)].collider->transform();
+        if (Belongs(hit, self)) continue;
+        return Belongs(hit, body.transform()) || &hit == &part.transform();
+    }
+    return false;
+}
+
+bool AutoplayBot::Look(const Camera& camera, Sighting& out) {
+    const int enemyLayer = LayerMask::NameToLayer(kEnemyLayerName);
+    if (enemyLayer < 0) return false;
+    const Vector3 eye = camera.transform().position();
+    Physics::OverlapSphereNonAlloc(eye, settings_.sightRange, overlap_, 1 << enemyLayer,
+                                   QueryTriggerInteraction::Collide);
+
+    const float tanHalf = std::tan(camera.fieldOfView * 0.5f * Mathf::Deg2Rad);
+    const float aspect = Screen::width / Screen::height;
+    candidates_.clear();
+    for (Collider* collider : overlap_) {
+        if (!collider || !collider->isActiveAndEnabled()) continue;
+        SceneObject& body = EnemyBody(collider->gameObject(), enemyLayer);
+        const Bounds bounds = collider->bounds();
+        const bool vehicle = std::max(bounds.extents.x, bounds.extents.z) * 2.0f > kVehicleSize;
+        const bool kept = keptTarget_.Get() == &body;
+        const bool head = collider->gameObject().name() == "Head";
+        const float volume = bounds.extents.x * bounds.extents.y * bounds.extents.z;
+        // A vehicle behind low cover still shows its top.
+        const Vector3 points[] = {bounds.center,
+                                  bounds.center + Vector3::up() * (bounds.extents.y * 0.7f)};
+        for (int p = 0; p < (vehicle ? 2 : 1); ++p) {
+            Sighting s;
+            s.point = points[p];
+            const Vector3 v = camera.WorldToViewportPoint(s.point);
+            // On the screen and in front of the lens, within what the camera draws.
+            if (v.z <= camera.nearClipPlane || v.z > camera.farClipPlane || v.x < 0.0f ||
+                v.x > 1.0f || v.y < 0.0f || v.y > 1.0f)
+                continue;
+            s.distance = (s.point - eye).magnitude();
+            s.radius =
+                std::max(0.05f, std::min({bounds.extents.x, bounds.extents.y, bounds.extents.z}));
+            s.vehicle = vehicle;
+            s.yawError = std::atan((v.x - 0.5f) * 2.0f * tanHalf * aspect) * Mathf::Rad2Deg;
+            s.pitchError = std::atan((v.y - 0.5f) * 2.0f * tanHalf) * Mathf::Rad2Deg;
+            s.body = &body;
+            // Which enemy: the one being fought, then vehicles, then the nearest to the
+            // crosshair.
+            float score = std::sqrt(s.yawError * s.yawError + s.pitchError * s.pitchError) +
+                          s.distance * 0.2f + static_cast<float>(p);
+            if (kept) score -= 1000.0f;
+            if (vehicle) score -= 200.0f;
+            // Which part of it: the head when going for it, else the trunk, the biggest part.
+            const bool preferred = vehicle || (aimHead_ ? head : volume >= kTrunkVolume);
+            if (!preferred) score += 20.0f;
+            candidates_.push_back({s, collider, score});
+        }
+    }
+    std::sort(candidates_.begin(), candidates_.end(),
+              [](const Candidate& a, const Candidate& b) { return a.score < b.score; });
+    int rays = 0;
+    for (const Candidate& c : candidates_) {
+        if (++rays > kMaxLineOfSightRays) break;
+        const SceneObject* body = c.sighting.body.Get();
+        if (body && InSight(camera, *c.part, *body, c.sighting)) {
+            out = c.sighting;
+            return true;
+        }
+    }
+    return false;
+}
+
+void AutoplayBot::Aim(float yawError, float pitchError) {
+    const float sensitivity = ShownSensitivity();
+    const float turn = settings_.maxTurnPerFrame;
+    ScriptedInput& input = Input::Scripted();
+    input.SetAxis("Mouse X", Mathf::Clamp(yawError * kAimGain, -turn, turn) / sensitivity);
+    input.SetAxis("Mouse Y", Mathf::Clamp(pitchError * kAimGain, -turn, turn) / sensitivity);
+}
+
+void AutoplayBot::Search(const Camera& camera) {
+    ++idleFrames_;
+    ScriptedInput& input = Input::Scripted();
+    if (idleFrames_ == kReloadIdleFrames && shotsSinceReload_ >= settings_.reloadAfterShots) {
+        input.Tap("Reload");
+        ++stats_.reloads;
+        shotsSinceReload_ = 0;
+    }
+    if (idleFrames_ % kPostureIdleFrames == 0) input.Tap("Crouch");
+    if (idleFrames_ < kHoldStillFrames) return;  // it may step out again where it was lost
+    // Look round at eye level.
+    const float pitch =
+        std::asin(Mathf::Clamp(camera.transform().forward().y, -1.0f, 1.0f)) * Mathf::Rad2Deg;
+    if ((idleFrames_ - kHoldStillFrames) % kSweepReverseFrames == kSweepReverseFrames - 1)
+        searchDir_ = -searchDir_;
+    Aim(static_cast<float>(searchDir_) * kSweepDegreesPerFrame / kAimGain, -pitch);
+}
+
+void AutoplayBot::Fight(const Camera& camera) {
+    Sighting target;
+    const bool seen = Look(camera, target);
+    const bool launcher = HoldsLauncher(camera);
+    if (seen && target.vehicle)
+        vehicleUnseen_ = 0;
+    else if (vehicleUnseen_ < kForgetVehicleFrames)
+        ++vehicleUnseen_;
+
+    if (!seen) {
+        keptTarget_.Reset();
+        hadTargetRecently_ = idleFrames_ < kHoldStillFrames;
+        fireDownLastThink_ = false;
+        Search(camera);
+        return;
+    }
+    hasTarget_ = true;
+    hadTargetRecently_ = true;
+    ++stats_.framesWithTarget;
+    idleFrames_ = 0;
+
+    if (keptTarget_.Get() != target.body.Get()) {
+        // A fresh enemy: a moment to react, a new wobble, and maybe a go at the head.
+        keptTarget_ = target.body;
+        futilePulls_ = 0;
+        reactionLeft_ = Draw(settings_.minReactionFrames, settings_.maxReactionFrames);
+        std::normal_distribution<float> wobble(0.0f, 0.06f);
+        aimWobble_ = {wobble(random_), wobble(random_)};
+        aimHead_ = target.distance < kHeadAimDistance &&
+                   std::uniform_real_distribution<float>(0.0f, 1.0f)(random_) < 0.3f;
+    }
+
+    // A vehicle in sight: cycle round to the launcher, once per level (its rocket is handed
+    // out once).
+    if (target.vehicle && !launcher && !rocketFired_ && launcherTaps_ < kMaxLauncherTaps &&
+        weaponCooldown_ == 0) {
+        TapWeaponButton();
+        ++launcherTaps_;
+    }
+
+    // Aim a little off where a human thumb would; the offset scales with distance.
+    const Vector3 offset =
+        camera.transform().right() * aimWobble_.x + camera.transform().up() * aimWobble_.y;
+    const Vector3 v = camera.WorldToViewportPoint(target.point + offset);
+    const float tanHalf = std::tan(camera.fieldOfView * 0.5f * Mathf::Deg2Rad);
+    const float aspect = Screen::width / Screen::height;
+    const float yawError = std::atan((v.x - 0.5f) * 2.0f * tanHalf * aspect) * Mathf::Rad2Deg;
+    const float pitchError = std::atan((v.y - 0.5f) * 2.0f * tanHalf) * Mathf::Rad2Deg;
+    targetPoint_ = target.point;
+    Aim(yawError, pitchError);
+
+    if (reactionLeft_ > 0) {
+        --reactionLeft_;
+        return;
+    }
+    const float size = std::atan(target.radius / std::max(target.distance, 0.1f)) * Mathf::Rad2Deg;
+    const float limit = std::max(size, settings_.fireCone);
+    const bool onTarget = std::sqrt(yawError * yawError + pitchError * pitchError) < limit;
+    // The rocket is kept for a vehicle seen lately; else it goes at a soldier, and the game
+    // hands the gun back after the last rocket.
+    if (launcher && !target.vehicle && vehicleUnseen_ < kForgetVehicleFrames) return;
+    if (onTarget && !fireDownLastThink_) {
+        Input::Scripted().Tap("Fire");
+        ++stats_.triggerPulls;
+        ++shotsSinceReload_;
+        if (launcher) rocketFired_ = true;
+        fireDownLastThink_ = true;
+        if (++futilePulls_ >= kFutilePulls && !launcher) {
+            Input::Scripted().Tap("Reload");
+            ++stats_.reloads;
+            futilePulls_ = 0;
+        }
+    } else {
+        fireDownLastThink_ = false;
+    }
+}
+
+}  // namespace sable

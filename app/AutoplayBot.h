@@ -1,0 +1,172 @@
+// The autoplay bot: plays a level the way a person holding the phone would. It looks only at
+// what the screen shows — the HUD's shown texts, buttons and sliders, and the enemies the main
+// camera sees in front of it with nothing in between — and acts only through the named input
+// axes and buttons (the scripted input source) and taps on shown buttons. It never reads or
+// writes the game's counters, hit points or flags, so a level it wins is a level a player can win.
+#pragma once
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/math.h"
+#include "platform/object.h"
+#include "platform/physics.h"
+#include "platform/scene.h"
+#include "platform/ui.h"
+
+namespace sable {
+
+class Camera;
+
+class AutoplayBot {
+public:
+    // What the bot does at the result screen.
+    enum class ResultChoice : std::uint8_t {
+        NextOrReplay,  // the next level after a win, the same level again after a loss
+        Stay,          // leave the result screen alone (the caller decides what comes next)
+    };
+
+    struct Settings {
+        // Seeds the bot's own generator (aim wobble, reaction delays); the game's generator is
+        // not touched, so a run is fixed by the game seed and this one.
+        std::uint64_t seed = 1;
+        // Shown health at or below which the medikit button is tapped.
+        float lowHealth = 45.0f;
+        // Metres within which the bot looks for enemies.
+        float sightRange = 150.0f;
+        // Frames the bot waits after an enemy comes into view before it opens fire (a reaction
+        // time; 1/60 s each), drawn between these two values.
+        int minReactionFrames = 12;
+        int maxReactionFrames = 30;
+        // Degrees of aim error the bot accepts before it pulls the trigger, for a target that
+        // looks smaller than that (a bigger one is fired at once the crosshair is on it).
+        float fireCone = 0.3f;
+        // Largest turn per frame, degrees (a thumb on the look pad has a speed too).
+        float maxTurnPerFrame = 6.0f;
+        // Shots (trigger pulls) after which the bot reloads when no enemy is in sight.
+        int reloadAfterShots = 20;
+        ResultChoice resultChoice = ResultChoice::NextOrReplay;
+    };
+
+    // What the bot has done so far (for the play report and the tests); never read by the game.
+    struct Stats {
+        int overlayTaps = 0;       // taps on the objective overlay
+        int arrowTaps = 0;         // taps on the walk-on arrow
+        int panelsClosed = 0;      // tutorial hints and video offers tapped away
+        int triggerPulls = 0;      // frames in which "Fire" went down
+        int reloads = 0;           // taps of "Reload"
+        int medikitTaps = 0;       // taps on the medikit button
+        int weaponSwitches = 0;    // taps of "Select Next Weapon" or the weapon button
+        int nextPresses = 0;       // the next-level button at a won result
+        int replayPresses = 0;     // the replay button at a lost result
+        int framesWithTarget = 0;  // frames in which an enemy was in sight
+    };
+
+    AutoplayBot();
+    explicit AutoplayBot(const Settings& settings);
+
+    // One look at the screen and one decision, made between two frames: the held buttons and
+    // axes it sets are sampled by the next frame, its taps on buttons take effect at once.
+    // Call it before every Engine::Step. Does nothing while no scene is loaded.
+    void Think();
+
+    // Lets go of everything it holds (between levels, or when it stops playing).
+    void ReleaseAll();
+
+    const Settings& settings() const { return settings_; }
+    const Stats& stats() const { return stats_; }
+
+    // The bot's current target as it sees it: the point it aims at, and whether one is in
+    // sight this frame. Transient; meant for tests and the trace.
+    bool HasTarget() const { return hasTarget_; }
+    Vector3 TargetPoint() const { return targetPoint_; }
+
+private:
+    // A visible enemy: the point to aim at, how far off the crosshair (degrees), how far away,
+    // and whether it looks like a vehicle.
+    struct Sighting {
+        Vector3 point;
+        float yawError = 0.0f;
+        float pitchError = 0.0f;
+        float distance = 0.0f;
+        float radius = 0.0f;  // of the part aimed at, metres
+        bool vehicle = false;
+        Ref<SceneObject> body;  // the enemy's root
+    };
+    // A part of an enemy on the screen, before the line of sight is checked.
+    struct Candidate {
+        Sighting sighting;
+        const Collider* part = nullptr;  // transient: valid during one Look
+        float score = 0.0f;              // lower is looked at first
+    };
+
+    void OnNewScene();
+    void CollectWidgets();
+    bool Dismiss();
+    bool PressResultButton();
+    void UseMedikitWhenLow();
+    void FollowArrow();
+    bool Look(const Camera& camera, Sighting& out);
+    bool InSight(const Camera& camera, const Collider& part, const SceneObject& body,
+                 const Sighting& sighting);
+    void Aim(float yawError, float pitchError);
+    void Fight(const Camera& camera);
+    void Search(const Camera& camera);
+    bool HoldsLauncher(const Camera& camera) const;
+    float ShownSensitivity() const;
+    bool ShownNumber(const Ref<Text>& text, float& value) const;
+    int Draw(int lo, int hi);
+    void TapWeaponButton();
+
+    Settings settings_;
+    Stats stats_;
+    std::mt19937_64 random_;
+
+    // The shown widgets the bot knows by name, found once per scene (inactive ones included:
+    // overlays are hidden until they open).
+    std::vector<Ref<Button>> dismissButtons_;
+    Ref<Button> tapToPlay_;
+    Ref<Button> medikitButton_;
+    Ref<Button> arrowButton_;
+    Ref<Button> weaponButton_;
+    Ref<Button> pauseButton_;
+    Ref<Text> healthText_;
+    Ref<Text> medikitText_;
+    Ref<Slider> sensitivity_;
+    Ref<SceneObject> mediPackHint_;
+    Ref<SceneObject> sceneMarker_;  // an object of the scene being played; empty once it is gone
+    Ref<Button> resultButton_;      // the result screen's button the bot means to press
+    bool resultWon_ = false;
+
+    bool hasTarget_ = false;
+    Vector3 targetPoint_;
+    Ref<SceneObject> keptTarget_;  // the enemy being fought, kept while it stays in sight
+    Vector2 aimWobble_;            // metres off the aim point, redrawn per target
+    int reactionLeft_ = 0;         // frames before the first shot at a fresh target
+    int shotsSinceReload_ = 0;
+    bool fireDownLastThink_ = false;
+    bool aimHead_ = false;            // going for the head of the current target
+    bool hadTargetRecently_ = false;  // an enemy was in sight within the last moments
+    int arrowFrames_ = 0;             // frames the walk-on arrow has been shown
+    int futilePulls_ = 0;             // pulls at the current enemy without it falling
+    int frozenFrames_ = 0;            // frames of game time standing still with nothing shown
+    int idleFrames_ = 0;              // frames with nothing in sight
+    int searchDir_ = 1;               // sweep direction while looking around for enemies
+    int shownFrames_ = 0;             // frames an overlay has been up before the bot taps it
+    int medikitCooldown_ = 0;
+    int weaponCooldown_ = 0;
+    int launcherTaps_ = 0;      // weapon-button taps spent looking for the launcher
+    bool rocketFired_ = false;  // this level's rocket has gone
+    int vehicleUnseen_ = 0;     // frames since a vehicle was last in sight
+    std::string scene_;         // scene of the last Think: a new one resets the fight
+    int sceneFrames_ = 0;       // Thinks since that scene loaded
+    int resultFrames_ = 0;      // Thinks since the result screen was first seen
+    bool resultPressed_ = false;
+    std::vector<Collider*> overlap_;  // reused query buffers
+    std::vector<RaycastHit> hits_;
+    std::vector<Candidate> candidates_;
+};
+
+}  // namespace sable

@@ -1,0 +1,269 @@
+#include "app/PlayCommand.h"
+
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <ostream>
+
+#include "app/AutoplayBot.h"
+#include "app/Trace.h"
+#include "content/Content.h"
+#include "mission_play/BaseUI.h"
+#include "mission_play/InGameController.h"
+#include "mission_play/Level_Manager.h"
+#include "mission_play/MissionManager.h"
+#include "mission_play/PrefKeys.h"
+#include "mission_play/StoreManager.h"
+#include "platform/analytics.h"
+#include "platform/data_file.h"
+#include "platform/engine.h"
+#include "platform/input.h"
+#include "platform/log.h"
+#include "platform/navigation.h"
+#include "platform/prefs.h"
+#include "platform/random.h"
+#include "platform/scene.h"
+
+namespace sable {
+namespace {
+
+constexpr std::string_view kMenuScene = "MainMenuUI";
+constexpr std::string_view kSelectedMissionKey = prefkeys::CurrentUnLockedMission;
+constexpr int kMenuFrames = 3;
+// The most levels one call plays; more is surely a slip of the keyboard.
+constexpr int kMaxLevels = 1000;
+// Simulated seconds allowed for a scene to come up, and for time frozen behind a panel nobody
+// closes (the game clock then stands still, so the game-time cap alone would never end it).
+constexpr double kLoadSeconds = 60.0;
+constexpr double kFrozenAllowance = 120.0;
+
+using Clock = std::chrono::steady_clock;
+
+// The world lives while the player's store is open, and is torn down before it closes.
+class PlaySession {
+public:
+    explicit PlaySession(PrefsStore& store) : store_(store) {
+        Engine::Reset();
+        PlayerPrefs::Use(&store_);
+    }
+    ~PlaySession() {
+        Engine::SetPacedToWallClock(false);
+        Engine::Reset();
+        store_.SetWriteObserver(nullptr);
+    }
+    PlaySession(const PlaySession&) = delete;
+    PlaySession& operator=(const PlaySession&) = delete;
+
+private:
+    PrefsStore& store_;
+};
+
+bool ResultScreenShown() {
+    for (const BaseUI* screen : FindObjectsOfType<BaseUI>())
+        if (screen->GO_TotalKill) return true;
+    return false;
+}
+
+double Seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+// One frame as the player would live it: look and decide, the frame, then the instrument.
+void Frame(AutoplayBot& bot, Trace* trace) {
+    bot.Think();
+    Engine::Step();
+    if (trace) trace->Poll();
+}
+
+// Runs frames until a level controller other than `previous` is up; nullptr when none came.
+InGameController* WaitForLevel(AutoplayBot& bot, Trace* trace, const InGameController* previous) {
+    const double start = Time::realtimeAsDouble();
+    while (Time::realtimeAsDouble() - start < kLoadSeconds) {
+        InGameController* c = InGameController::Instance();
+        if (c && c != previous && !c->gameObject().IsDestroyPending()) return c;
+        Frame(bot, trace);
+    }
+    return nullptr;
+}
+
+const Mission* FindMission(const std::vector<Mission>& catalogue, std::string_view name) {
+    const Mission* found = nullptr;
+    for (const Mission& m : catalogue)
+        if (m.MissionName == name) found = &m;  // the last record of a name answers
+    return found;
+}
+
+}  // namespace
+
+std::string ValidatePlayOptions(const PlayOptions& options, const std::vector<Mission>& catalogue) {
+    if (options.levels < 1 || options.levels > kMaxLevels)
+        return "--levels must be between 1 and " + std::to_string(kMaxLevels);
+    if (options.level && *options.level < 1) return "--level counts from 1";
+    if (options.mission) {
+        const Mission* mission = FindMission(catalogue, *options.mission);
+        if (!mission) return "there is no mission named \"" + *options.mission + "\"";
+        const int levels = static_cast<int>(mission->MSG.size());
+        if (options.level && *options.level > levels)
+            return "\"" + *options.mission + "\" has " + std::to_string(levels) +
+                   (levels == 1 ? " level" : " levels");
+    } else if (options.level) {
+        int most = 0;
+        for (const Mission& m : catalogue)
+            most = std::max(most, static_cast<int>(m.MSG.size()));
+        if (*options.level > most)
+            return "no mission has " + std::to_string(*options.level) + " levels";
+    }
+    if (!(options.maxLevelSeconds > 0.0)) return "the time limit of a level must be positive";
+    return "";
+}
+
+std::string StoredMission(const GlobalOptions& global, const std::vector<Mission>& catalogue) {
+    const std::filesystem::path path = ResolveDataDir(global.dataDir) / kPrefsFileName;
+    std::string name;
+    // Only an existing save is opened: a refused call must not leave a new one behind.
+    if (std::filesystem::exists(path))
+        name = PrefsStore::OpenFile(path)->GetString(kSelectedMissionKey);
+    if (!FindMission(catalogue, name) && !catalogue.empty()) name = catalogue.front().MissionName;
+    return name;
+}
+
+std::string FormatLevelReport(const LevelReport& r) {
+    char times[96];
+    std::snprintf(times, sizeof times, "game_time=%.1fs wall_time=%.3fs", r.gameSeconds,
+                  r.wallSeconds);
+    return "mission=" + r.mission + " level=" + std::to_string(r.level) +
+           " waves=" + std::to_string(r.waves) + " kills=" + std::to_string(r.kills) +
+           " head_shots=" + std::to_string(r.headShots) + " result=" + r.result +
+           " coins=" + std::to_string(r.coins) + " xp=" + std::to_string(r.xp) + " " + times;
+}
+
+int RunPlay(const GlobalOptions& global, const PlayOptions& options, std::ostream& out,
+            std::ostream& err, std::vector<LevelReport>* reports) {
+    const std::filesystem::path dataDir = ResolveDataDir(global.dataDir);
+    // The trace first: a trace that cannot be written stops the run before the save is touched.
+    // (Declared after the store, so that it lets go of the store's hook before the store closes.)
+    std::unique_ptr<PrefsStore> store;
+    std::unique_ptr<Trace> trace;
+    if (options.trace) trace = std::make_unique<Trace>(*options.trace);
+
+    store = PrefsStore::OpenFile(dataDir / kPrefsFileName);
+    if (!store->OpenProblem().empty()) err << "sableops: " << store->OpenProblem() << "\n";
+
+    int status = kExitOk;
+    {
+        PlaySession session(*store);
+        // After the reset, which would drop the trace's hooks.
+        if (trace) trace->Attach(*store);
+        // As the game's first scene does: log lines are for developers, not for this report.
+        Log::SetEnabled(false);
+        Random::InitState(global.seed);
+        Analytics::Open(dataDir);
+        NavMeshBuildSettings navigation = NavMesh::buildSettings();
+        navigation.cacheFolder = (dataDir / "navmesh-cache").string();
+        NavMesh::SetBuildSettings(navigation);
+        ContentOptions content;
+        if (options.contentDir) content.dataDir = *options.contentDir;
+        try {
+            RegisterContent(content);
+        } catch (const DataError& e) {
+            err << "sableops: " << e.what() << "\n";
+            return kExitFailure;
+        }
+        Input::SetSource(nullptr);
+        Engine::SetPacedToWallClock(options.realtime);
+
+        AutoplayBot::Settings settings;
+        settings.seed = global.seed;
+        AutoplayBot bot(settings);
+
+        SceneManager::LoadSceneImmediate(kMenuScene);
+        if (trace) trace->Write("scene", {{"name", kMenuScene}});
+        for (int i = 0; i < kMenuFrames; ++i)
+            Frame(bot, trace.get());
+        MissionManager* catalogue = MissionManager::Instance();
+        if (SceneManager::GetActiveSceneName() != kMenuScene || !catalogue) {
+            err << "sableops: the scene \"" << kMenuScene << "\" did not load\n";
+            return kExitFailure;
+        }
+        // The menu's choice, made the way its screens make it.
+        if (options.mission) catalogue->SetSelectedMission(*options.mission);
+        if (catalogue->GetMissionType().empty() && !catalogue->TotalMissions.empty())
+            catalogue->SetSelectedMission(catalogue->TotalMissions.front().MissionName);
+        if (options.level) catalogue->SelectedLevel = *options.level - 1;
+        SceneManager::LoadScene(catalogue->GetSceneName());
+
+        const InGameController* previous = nullptr;
+        int won = 0;
+        for (int played = 0; played < options.levels; ++played) {
+            const Clock::time_point wallStart = Clock::now();
+            InGameController* controller = WaitForLevel(bot, trace.get(), previous);
+            if (!controller) {
+                err << "sableops: no level scene came up\n";
+                status = kExitFailure;
+                break;
+            }
+            previous = controller;
+            Ref<InGameController> level(controller);
+            const double gameStart = Time::timeAsDouble();
+            const double realStart = Time::realtimeAsDouble();
+            const StoreManager* wallet = StoreManager::Instance();
+            const int coinsBefore = wallet ? wallet->GetTotalCoins() : 0;
+            const int xpBefore = wallet ? wallet->GetTotalXP() : 0;
+
+            LevelReport report;
+            bool ended = false, timedOut = false;
+            while (true) {
+                Frame(bot, trace.get());
+                InGameController* c = level.Get();
+                if (!c) break;  // the scene went away before its result
+                if (!ended && (c->isMissionComplete || c->isGameOver)) {
+                    ended = true;
+                    report.result = c->isMissionComplete ? "complete" : "failed";
+                }
+                if (ended && ResultScreenShown()) break;
+                const double game = Time::timeAsDouble() - gameStart;
+                const double real = Time::realtimeAsDouble() - realStart;
+                if (!ended && (game > options.maxLevelSeconds ||
+                               real > options.maxLevelSeconds + kFrozenAllowance)) {
+                    timedOut = true;
+                    break;
+                }
+            }
+            InGameController* c = level.Get();
+            if (c) {
+                report.mission = c->SelectedMission;
+                report.level = c->levelNo + 1;
+                report.kills = c->TotalEnemyKilled;
+                report.headShots = c->TotalHeadShot;
+                if (const auto* flow = dynamic_cast<const Level_Manager*>(c->WaveLevelFlow()))
+                    report.waves = flow->TotalWave;
+            }
+            if (timedOut) {
+                report.result = "timed_out";
+                if (trace) trace->Write("level_end", {{"result", "failed"}, {"timed_out", true}});
+                status = kExitFailure;
+            } else if (report.result.empty()) {
+                report.result = "left";
+                status = kExitFailure;
+            }
+            if (const StoreManager* w = StoreManager::Instance()) {
+                report.coins = w->GetTotalCoins() - coinsBefore;
+                report.xp = w->GetTotalXP() - xpBefore;
+            }
+            report.gameSeconds = Time::timeAsDouble() - gameStart;
+            report.wallSeconds = Seconds(Clock::now() - wallStart);
+            if (report.result == "complete") ++won;
+            out << FormatLevelReport(report) << std::endl;
+            if (reports) reports->push_back(report);
+            if (status != kExitOk) break;
+        }
+        bot.ReleaseAll();
+        if (status == kExitOk)
+            out << "Played " << options.levels << (options.levels == 1 ? " level" : " levels")
+                << ": " << won << " won, " << options.levels - won << " lost.\n";
+    }
+    return status;
+}
+
+}  // namespace sable

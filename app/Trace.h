@@ -1,0 +1,90 @@
+// The play trace: one JSON object per line, {"t": game time, "rt": real time, "ev": NAME, ...},
+// for watching a bot's game afterwards. It is an instrument, not a player: it hooks the
+// preferences store and analytics and polls the level's state once per frame.
+//
+// Events: "scene" (name), "wave" (index), "enemy_dead" (special), "head_shot", "player_hit"
+// (amount, hp), "level_end" (result: "complete" or "failed"), "reward" (coins, xp),
+// "analytics" (event, params), "prefs" (key, type, value; value null for a delete).
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "platform/analytics.h"
+#include "platform/object.h"
+#include "platform/scene.h"
+
+namespace sable {
+
+class FPSPlayer;
+class InGameController;
+class Level_Manager;
+class PrefsStore;
+
+class Trace {
+public:
+    // Writes to `out` (not owned; it must outlive the trace).
+    explicit Trace(std::ostream& out);
+    // Writes to the file at `path`, replacing it. Throws std::runtime_error naming the path when
+    // it cannot be opened.
+    explicit Trace(const std::filesystem::path& path);
+    ~Trace();
+    Trace(const Trace&) = delete;
+    Trace& operator=(const Trace&) = delete;
+
+    // Hooks every write of `store`, every analytics event and every scene load, until Detach
+    // (or destruction). Replaces the store's write observer and the analytics observer. Attach
+    // after Engine::Reset, which drops the hooks.
+    void Attach(PrefsStore& store);
+    void Detach();
+
+    // Looks at the running level once; call after every Engine::Step. Writes "scene" when a
+    // new scene is active, then whatever changed since the last poll.
+    void Poll();
+
+    // One line with the current game and real time. `fields` follow "ev" in the order given.
+    void Write(std::string_view event,
+               std::initializer_list<std::pair<std::string_view, AnalyticsValue>> fields = {});
+
+    // Lines written so far.
+    long lines() const { return lines_; }
+
+private:
+    void WriteLine(const std::string& json);
+    void StartLevelWatch();
+    void ConnectPlayer();
+    void DisconnectPlayer();
+    void OnPlayerDamaged(float hitPointsLeft);
+    void OnPlayerDied();
+
+    std::unique_ptr<std::ofstream> file_;
+    std::ostream* out_ = nullptr;
+    long lines_ = 0;
+    PrefsStore* store_ = nullptr;
+    std::size_t sceneHandler_ = 0;
+    std::string pendingScene_;
+    bool hasPendingScene_ = false;
+
+    // The level being watched and what the last poll saw of it.
+    Ref<InGameController> controller_;
+    Ref<Level_Manager> flow_;
+    Ref<FPSPlayer> player_;
+    std::size_t damagedHandler_ = 0;
+    std::size_t diedHandler_ = 0;
+    float lastHitPoints_ = 0.0f;
+    int wave_ = -1;
+    int kills_ = 0;
+    int headShots_ = 0;
+    bool ended_ = false;
+    bool rewarded_ = false;
+    std::optional<int> coinsAtStart_;
+    std::optional<int> xpAtStart_;
+};
+
+}  // namespace sable

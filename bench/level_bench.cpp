@@ -1,0 +1,81 @@
+// A whole story level played headless by the autoplay bot, from the objective overlay to the
+// result screen: wall time per minute of game time (the target is well under a second).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+#include "app/AutoplayBot.h"
+#include "content/Content.h"
+#include "mission_play/BaseUI.h"
+#include "mission_play/InGameController.h"
+#include "mission_play/MissionManager.h"
+#include "platform/engine.h"
+#include "platform/input.h"
+#include "platform/log.h"
+#include "platform/scene.h"
+
+namespace sable {
+namespace {
+
+// Game seconds after which a level still running is cut off (a stuck level would otherwise
+// make the benchmark endless).
+constexpr double kLevelCap = 900.0;
+
+bool ResultScreenShown() {
+    for (const BaseUI* screen : FindObjectsOfType<BaseUI>())
+        if (screen->GO_TotalKill) return true;
+    return false;
+}
+
+// Level `state.range(0)` (0-based) of "Mission_1", played with bot seed `state.range(1)`.
+void BM_BotPlaysAStoryLevel(benchmark::State& state) {
+    double wallSeconds = 0.0, gameSeconds = 0.0, frames = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Engine::Reset();
+        Log::SetEnabled(false);
+        RegisterContent();
+        SceneManager::LoadSceneImmediate("MainMenuUI");
+        Engine::RunFrames(3);
+        MissionManager* catalogue = MissionManager::Instance();
+        catalogue->SetSelectedMission("Mission_1");
+        catalogue->SelectedLevel = static_cast<int>(state.range(0));
+        AutoplayBot::Settings settings;
+        settings.seed = static_cast<std::uint64_t>(state.range(1));
+        AutoplayBot bot(settings);
+        state.ResumeTiming();
+
+        // The level scene's load (navigation mesh included) counts: it is part of playing it.
+        const auto start = std::chrono::steady_clock::now();
+        const double gameStart = Time::timeAsDouble();
+        const std::uint64_t frameStart = Time::frameCount();
+        SceneManager::LoadScene(catalogue->GetSceneName());
+        Engine::Step();
+        while (Time::timeAsDouble() - gameStart < kLevelCap) {
+            bot.Think();
+            Engine::Step();
+            const InGameController* c = InGameController::Instance();
+            if (c && (c->isMissionComplete || c->isGameOver) && ResultScreenShown()) break;
+        }
+        wallSeconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        gameSeconds += Time::timeAsDouble() - gameStart;
+        frames += static_cast<double>(Time::frameCount() - frameStart);
+    }
+    Engine::Reset();
+    state.counters["game_s"] = benchmark::Counter(gameSeconds, benchmark::Counter::kAvgIterations);
+    state.counters["wall_ms_per_game_min"] =
+        gameSeconds > 0.0 ? wallSeconds * 1000.0 / (gameSeconds / 60.0) : 0.0;
+    state.counters["us_per_frame"] = frames > 0.0 ? wallSeconds * 1e6 / frames : 0.0;
+}
+BENCHMARK(BM_BotPlaysAStoryLevel)
+    ->ArgNames({"level", "seed"})
+    ->Args({0, 2})
+    ->Args({0, 9})
+    ->Args({2, 1})
+    ->Args({6, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
+}  // namespace
+}  // namespace sable

@@ -1,0 +1,9 @@
+#include "content/LevelStartCall.h"
+
+namespace sable {
+
+void LevelStartCall::Start() {
+    onLevelStart.Invoke();
+}
+
+}  // namespace sable

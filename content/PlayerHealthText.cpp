@@ -1,0 +1,26 @@
+#include "content/PlayerHealthText.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "platform/fps/FPSPlayer.h"
+#include "platform/ui.h"
+
+namespace sable {
+
+void PlayerHealthText::Awake() {
+    if (!healthText) healthText = GetComponent<Text>();
+}
+
+void PlayerHealthText::Update() {
+    const FPSPlayer* p = player.Get();
+    Text* text = healthText.Get();
+    if (!p || !text) return;
+    const int hitPoints = static_cast<int>(std::lround(std::max(p->hitPoints, 0.0f)));
+    if (hitPoints == shown_) return;
+    shown_ = hitPoints;
+    text->text = std::to_string(hitPoints);
+}
+
+}  // namespace sable

@@ -1,0 +1,11 @@
+#include "platform/fps/FPSWorldRecenter.h"
+
+#include "platform/engine.h"
+
+namespace sable {
+
+void FPSWorldRecenter::MarkRecentered() {
+    recenterTime = Time::time();
+}
+
+}  // namespace sable

@@ -1,0 +1,296 @@
+// The autoplay bot plays through what a player sees and touches: shown buttons and texts, and
+// enemies in front of the camera with nothing in between. Small hand-built scenes show each
+// habit; the last test lets it play the first level of the story mission.
+#include "app/AutoplayBot.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "content/EnemyTemplates.h"
+#include "mission_play/InGameController.h"
+#include "mission_play/MissionManager.h"
+#include "platform/camera.h"
+#include "platform/engine.h"
+#include "platform/input.h"
+#include "platform/physics.h"
+#include "platform/ui.h"
+#include "tests/support/GameFixture.h"
+
+namespace sable::tests {
+namespace {
+
+// Counts the taps a button takes; `hides` closes `panel` on a tap, as the game's overlays do.
+struct TapCounter {
+    int taps = 0;
+    Button& On(SceneObject& object, SceneObject* hides = nullptr) {
+        Button& button = object.AddComponent<Button>();
+        Ref<SceneObject> panel(hides);
+        button.onClick.Add([this, panel] {
+            ++taps;
+            if (panel) panel->SetActive(false);
+        });
+        return button;
+    }
+};
+
+// Turns the camera by the look axes, as the look controller does at the shown sensitivity.
+class LookByAxes final : public Component {
+public:
+    float yaw = 0.0f, pitch = 0.0f;
+    void Update() override {
+        yaw += Input::GetAxis("Mouse X") * 1.5f;
+        pitch += Input::GetAxis("Mouse Y") * 1.5f;
+        transform().SetRotation(Quaternion::Euler(-pitch, yaw, 0.0f));
+    }
+};
+
+class AutoplayBotTest : public GameFixture {
+protected:
+    void SetUp() override {
+        GameFixture::SetUp();
+        LayerMask::SetLayerName(kEnemyLayer, "Enemy");
+    }
+
+    // The player's eye: a body with a camera at standing height, looking along +z.
+    void BuildEye() {
+        SceneObject& player = CreateObject("Player");
+        player.SetTag("Player");
+        SceneObject& eye = CreateObject("MainCamera", &player.transform());
+        eye.SetTag("MainCamera");
+        eye.transform().SetLocalPosition({0, 1.6f, 0});
+        eye.AddComponent<Camera>();
+        eye.AddComponent<LookByAxes>();
+        CreateObject("Ground").AddComponent<BoxCollider>().size = {100, 0.1f, 100};
+    }
+
+    // A soldier as the bot knows one: a trunk-sized hit zone on the enemy layer.
+    SceneObject& BuildSoldier(Vector3 at) {
+        SceneObject& soldier = CreateObject("Soldier");
+        soldier.SetLayer(kEnemyLayer);
+        soldier.transform().SetPosition(at);
+        SceneObject& hips = CreateObject("Hips", &soldier.transform());
+        hips.SetLayer(kEnemyLayer);
+        hips.transform().SetLocalPosition({0, 1.4f, 0});
+        auto& zone = hips.AddComponent<BoxCollider>();
+        zone.size = {0.45f, 0.6f, 0.3f};
+        zone.isTrigger = true;
+        return soldier;
+    }
+
+    void BuildWall(Vector3 at) {
+        SceneObject& wall = CreateObject("Wall");
+        wall.transform().SetPosition(at);
+        wall.AddComponent<BoxCollider>().size = {6, 4, 0.5f};
+    }
+
+    // Looks and acts, then lets the frame run, `frames` times.
+    void Play(AutoplayBot& bot, int frames) {
+        for (int i = 0; i < frames; ++i) {
+            bot.Think();
+            Engine::Step();
+        }
+    }
+};
+
+TEST_F(AutoplayBotTest, FiresOnlyAtAnEnemyItCanSee) {
+    struct Case {
+        const char* what;
+        Vector3 soldier;
+        bool wall;
+        bool fires;
+    };
+    const Case cases[] = {
+        {"in the open ahead", {0, 0, 20}, false, true},
+        {"off to the side: turns first", {6, 0, 8}, false, true},
+        {"behind a wall", {0, 0, 20}, true, false},
+        {"behind the player's back", {0, 0, -20}, false, false},
+        {"beyond the range of sight", {0, 0, 400}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine::Reset();
+        LayerMask::SetLayerName(kEnemyLayer, "Enemy");
+        BuildEye();
+        BuildSoldier(c.soldier);
+        if (c.wall) BuildWall({0, 1.5f, 10});
+        Engine::Step();
+
+        AutoplayBot bot;
+        Play(bot, 90);
+        EXPECT_EQ(bot.stats().triggerPulls > 0, c.fires);
+        EXPECT_EQ(bot.stats().framesWithTarget > 0, c.fires);
+    }
+}
+
+TEST_F(AutoplayBotTest, WaitsForItsReactionTimeThenTapsFireFrameByFrame) {
+    BuildEye();
+    BuildSoldier({0, 0, 15});
+    Engine::Step();
+    AutoplayBot::Settings settings;
+    settings.minReactionFrames = settings.maxReactionFrames = 20;
+    AutoplayBot bot(settings);
+
+    Play(bot, 20);
+    EXPECT_EQ(bot.stats().triggerPulls, 0) << "no shot before it had time to react";
+    EXPECT_TRUE(bot.HasTarget());
+
+    // From then on "Fire" goes down every other frame: a press the weapon sees as a new pull.
+    int downs = 0;
+    for (int i = 0; i < 20; ++i) {
+        Play(bot, 1);
+        if (Input::GetButtonDown("Fire")) ++downs;
+    }
+    EXPECT_GE(downs, 9);
+    EXPECT_LE(downs, 11);
+}
+
+TEST_F(AutoplayBotTest, TurnsTowardsAnEnemyOffToOneSide) {
+    struct Case {
+        Vector3 soldier;
+        float sign;  // of "Mouse X": + turns right
+    };
+    for (const Case& c : {Case{{8, -1, 20}, 1.0f}, Case{{-8, -1, 20}, -1.0f}}) {
+        Engine::Reset();
+        LayerMask::SetLayerName(kEnemyLayer, "Enemy");
+        BuildEye();
+        BuildSoldier(c.soldier);
+        Engine::Step();
+        AutoplayBot bot;
+        Play(bot, 1);
+        EXPECT_GT(Input::GetAxis("Mouse X") * c.sign, 0.0f) << c.soldier.x;
+        EXPECT_LT(Input::GetAxis("Mouse Y"), 0.0f) << "the trunk sits below the eye";
+    }
+}
+
+TEST_F(AutoplayBotTest, TapsTheObjectiveOverlayAfterReadingItAndNotWhileItIsHidden) {
+    SceneObject& canvas = CreateObject("HUDCanvas");
+    SceneObject& overlay = CreateObject("TapToPlay", &canvas.transform());
+    overlay.SetActive(false);
+    TapCounter counter;
+    counter.On(CreateObject("TapToPlayButton", &overlay.transform()), &overlay);
+    Engine::Step();
+    AutoplayBot bot;
+
+    Play(bot, 60);
+    EXPECT_EQ(counter.taps, 0) << "hidden";
+
+    overlay.SetActive(true);
+    Play(bot, 5);
+    EXPECT_EQ(counter.taps, 0) << "a person reads it first";
+    Play(bot, 40);
+    EXPECT_EQ(counter.taps, 1);
+    EXPECT_EQ(bot.stats().overlayTaps, 1);
+}
+
+TEST_F(AutoplayBotTest, UsesAMedikitOnlyWhenTheShownHealthIsLowAndOneIsLeft) {
+    struct Case {
+        const char* health;  // as the HUD shows it; nullptr: no health shown
+        const char* medikits;
+        bool taps;
+    };
+    const Case cases[] = {
+        {"30", "2", true},  {"HP 45", "1", true},  {"80", "2", false},
+        {"30", "0", false}, {nullptr, "2", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.health ? c.health : "none shown");
+        Engine::Reset();
+        SceneObject& canvas = CreateObject("HUDCanvas");
+        SceneObject& health = CreateObject("HealthText", &canvas.transform());
+        health.AddComponent<Text>().text = c.health ? c.health : "10";
+        health.SetActive(c.health != nullptr);
+        CreateObject("MediKitText", &canvas.transform()).AddComponent<Text>().text = c.medikits;
+        TapCounter counter;
+        counter.On(CreateObject("MediKitButton", &canvas.transform()));
+        Engine::Step();
+
+        AutoplayBot bot;
+        Play(bot, 30);
+        EXPECT_EQ(counter.taps, c.taps ? 1 : 0) << "one tap, then a pause to see it work";
+    }
+}
+
+TEST_F(AutoplayBotTest, PressesNextAfterAWinAndReplayAfterALossOnceTheButtonsTakeTaps) {
+    struct Case {
+        const char* title;
+        AutoplayBot::ResultChoice choice;
+        int next, replay;
+    };
+    const Case cases[] = {
+        {"MISSION COMPLETED", AutoplayBot::ResultChoice::NextOrReplay, 1, 0},
+        {"MISSION FAILED", AutoplayBot::ResultChoice::NextOrReplay, 0, 1},
+        {"MISSION COMPLETED", AutoplayBot::ResultChoice::Stay, 0, 0},
+        {"PAUSED", AutoplayBot::ResultChoice::NextOrReplay, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        Engine::Reset();
+        SceneObject& screen = CreateObject("MissionCompleted");
+        SceneObject& body = CreateObject("MainPanel", &screen.transform());
+        SceneObject& title = CreateObject("Title", &body.transform());
+        CreateObject("TitleText", &title.transform()).AddComponent<Text>().text = c.title;
+        TapCounter next, replay;
+        Button& nextButton = next.On(CreateObject("NextButton", &body.transform()));
+        Button& replayButton = replay.On(CreateObject("ReplayButton", &body.transform()));
+        // The buttons come in greyed and take taps only at the end of the screen's sequence.
+        nextButton.interactable = replayButton.interactable = false;
+        Engine::Step();
+
+        AutoplayBot::Settings settings;
+        settings.resultChoice = c.choice;
+        AutoplayBot bot(settings);
+        Play(bot, 60);
+        EXPECT_EQ(next.taps + replay.taps, 0);
+        nextButton.interactable = replayButton.interactable = true;
+        Play(bot, 60);
+        EXPECT_EQ(next.taps, c.next);
+        EXPECT_EQ(replay.taps, c.replay);
+        EXPECT_EQ(bot.stats().nextPresses, c.next);
+        EXPECT_EQ(bot.stats().replayPresses, c.replay);
+    }
+}
+
+TEST_F(AutoplayBotTest, WalksOnWithTheArrowWhenNoEnemyIsInSight) {
+    BuildEye();
+    TapCounter counter;
+    SceneObject& arrow = CreateObject("MoveArrowButton");
+    counter.On(arrow, &arrow);
+    arrow.SetActive(false);
+    Engine::Step();
+    AutoplayBot bot;
+    Play(bot, 30);
+    EXPECT_EQ(counter.taps, 0);
+
+    arrow.SetActive(true);
+    Play(bot, 60);
+    EXPECT_EQ(counter.taps, 1);
+    EXPECT_EQ(bot.stats().arrowTaps, 1);
+}
+
+// The real thing: the first level of the story mission from its objective overlay on.
+TEST_F(AutoplayBotTest, PlaysTheFirstStoryLevelThroughTheOverlayToKills) {
+    RegisterGameContent();
+    LoadScene("MainMenuUI", 2);
+    MissionManager* catalogue = MissionManager::Instance();
+    ASSERT_NE(catalogue, nullptr);
+    catalogue->SetSelectedMission("Mission_1");
+    catalogue->SelectedLevel = 0;
+    LoadScene(catalogue->GetSceneName(), 1);
+    InGameController* controller = InGameController::Instance();
+    ASSERT_NE(controller, nullptr);
+    ASSERT_EQ(Time::timeScale(), 0.0f) << "the level opens on its objective overlay";
+
+    AutoplayBot bot;
+    Play(bot, 60);
+    EXPECT_EQ(bot.stats().overlayTaps, 1);
+    EXPECT_GT(Time::timeScale(), 0.0f);
+
+    for (int frame = 0; frame < 60 * 60 && controller->TotalEnemyKilled == 0; ++frame)
+        Play(bot, 1);
+    EXPECT_GT(controller->TotalEnemyKilled, 0);
+    EXPECT_GT(bot.stats().triggerPulls, 0);
+}
+
+}  // namespace
+}  // namespace sable::tests
