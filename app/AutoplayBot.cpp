@@ -17,6 +17,8 @@ constexpr std::string_view kTapToPlayButton = "TapToPlayButton";
 constexpr std::string_view kBeginGameButton = "BeginGameButton";
 constexpr std::string_view kMedikitButton = "MediKitButton";
 constexpr std::string_view kArrowButton = "MoveArrowButton";
+// The walk-on hint's own button: walks on and closes the hint.
+constexpr std::string_view kMoveOnButton = "MoveOnButton";
 constexpr std::string_view kWeaponButton = "NextWeaponButton";
 constexpr std::string_view kHealthText = "HealthText";
 constexpr std::string_view kMedikitText = "MediKitText";
@@ -61,9 +63,6 @@ constexpr float kVehicleSize = 1.5f;
 constexpr float kHeadAimDistance = 20.0f;
 // A part this big (cubic metres of half extents) is a soldier's trunk, the surest mark.
 constexpr float kTrunkVolume = 0.005f;
-// Trigger pulls at one enemy that does not fall before the bot taps reload (an empty gun
-// clicks; a person notices nothing happens).
-constexpr int kFutilePulls = 60;
 constexpr int kMaxLineOfSightRays = 8;
 constexpr int kMaxLauncherTaps = 4;
 // Frames after the last sight of a vehicle before the launcher is put away again.
@@ -129,6 +128,7 @@ void AutoplayBot::OnNewScene() {
     tapToPlay_.Reset();
     medikitButton_.Reset();
     arrowButton_.Reset();
+    moveOnButton_.Reset();
     weaponButton_.Reset();
     pauseButton_.Reset();
     frozenFrames_ = 0;
@@ -173,6 +173,8 @@ void AutoplayBot::CollectWidgets() {
             medikitButton_ = ButtonOn(object);
         } else if (name == kArrowButton) {
             arrowButton_ = ButtonOn(object);
+        } else if (name == kMoveOnButton) {
+            moveOnButton_ = ButtonOn(object);
         } else if (name == kWeaponButton) {
             weaponButton_ = ButtonOn(object);
         } else if (name == kHealthText) {
@@ -266,10 +268,13 @@ bool AutoplayBot::PressResultButton() {
 
 bool AutoplayBot::Dismiss() {
     Button* shown = nullptr;
-    bool overlay = false;
+    bool overlay = false, walk = false;
     if (Clickable(tapToPlay_)) {
         shown = tapToPlay_.Get();
         overlay = true;
+    } else if (Clickable(moveOnButton_)) {
+        shown = moveOnButton_.Get();  // rather than merely closing the hint
+        walk = true;
     } else {
         for (const Ref<Button>& b : dismissButtons_)
             if (Clickable(b)) {
@@ -290,7 +295,12 @@ bool AutoplayBot::Dismiss() {
     }
     if (++shownFrames_ < kReadFrames) return true;
     if (UI::Click(*shown)) {
-        ++(overlay || shown->name() == kBeginGameButton ? stats_.overlayTaps : stats_.panelsClosed);
+        if (walk)
+            ++stats_.arrowTaps;
+        else if (overlay || shown->name() == kBeginGameButton)
+            ++stats_.overlayTaps;
+        else
+            ++stats_.panelsClosed;
         shownFrames_ = 0;
     }
     return true;
@@ -489,7 +499,6 @@ void AutoplayBot::Fight(const Camera& camera) {
     if (keptTarget_.Get() != target.body.Get()) {
         // A fresh enemy: a moment to react, a new wobble, and maybe a go at the head.
         keptTarget_ = target.body;
-        futilePulls_ = 0;
         reactionLeft_ = Draw(settings_.minReactionFrames, settings_.maxReactionFrames);
         std::normal_distribution<float> wobble(0.0f, 0.06f);
         aimWobble_ = {wobble(random_), wobble(random_)};
@@ -532,11 +541,6 @@ void AutoplayBot::Fight(const Camera& camera) {
         ++shotsSinceReload_;
         if (launcher) rocketFired_ = true;
         fireDownLastThink_ = true;
-        if (++futilePulls_ >= kFutilePulls && !launcher) {
-            Input::Scripted().Tap("Reload");
-            ++stats_.reloads;
-            futilePulls_ = 0;
-        }
     } else {
         fireDownLastThink_ = false;
     }

@@ -3,6 +3,12 @@
 // camera sees in front of it with nothing in between — and acts only through the named input
 // axes and buttons (the scripted input source) and taps on shown buttons. It never reads or
 // writes the game's counters, hit points or flags, so a level it wins is a level a player can win.
+//
+// What counts as seen: shown widgets by their names ("TapToPlayButton", "HealthText",
+// "MediKitButton", "MoveArrowButton", the result screen's "TitleText" and its buttons, ...);
+// soldiers and vehicles as the shapes on the "Enemy" layer that the main camera's projection
+// puts on the screen and a ray from the lens reaches first; the weapon model in front of the
+// camera; a game standing still (nothing moves while the time scale is 0).
 #pragma once
 
 #include <cstdint>
@@ -50,10 +56,10 @@ public:
         ResultChoice resultChoice = ResultChoice::NextOrReplay;
     };
 
-    // What the bot has done so far (for the play report and the tests); never read by the game.
+    // What the bot has done so far (for tests and tools); never read by the game.
     struct Stats {
         int overlayTaps = 0;       // taps on the objective overlay
-        int arrowTaps = 0;         // taps on the walk-on arrow
+        int arrowTaps = 0;         // taps on the walk-on arrow (or the walk-on hint's button)
         int panelsClosed = 0;      // tutorial hints and video offers tapped away
         int triggerPulls = 0;      // frames in which "Fire" went down
         int reloads = 0;           // taps of "Reload"
@@ -130,6 +136,7 @@ private:
     Ref<Button> tapToPlay_;
     Ref<Button> medikitButton_;
     Ref<Button> arrowButton_;
+    Ref<Button> moveOnButton_;
     Ref<Button> weaponButton_;
     Ref<Button> pauseButton_;
     Ref<Text> healthText_;
@@ -150,7 +157,6 @@ private:
     bool aimHead_ = false;            // going for the head of the current target
     bool hadTargetRecently_ = false;  // an enemy was in sight within the last moments
     int arrowFrames_ = 0;             // frames the walk-on arrow has been shown
-    int futilePulls_ = 0;             // pulls at the current enemy without it falling
     int frozenFrames_ = 0;            // frames of game time standing still with nothing shown
     int idleFrames_ = 0;              // frames with nothing in sight
     int searchDir_ = 1;               // sweep direction while looking around for enemies

@@ -212,6 +212,11 @@ int RunPlay(const GlobalOptions& global, const PlayOptions& options, std::ostrea
             const int xpBefore = wallet ? wallet->GetTotalXP() : 0;
 
             LevelReport report;
+            // What the level was started as; the controller's own copy follows when it is read.
+            if (const MissionManager* m = MissionManager::Instance()) {
+                report.mission = m->GetSelectedMission();
+                report.level = m->SelectedLevel + 1;
+            }
             bool ended = false, timedOut = false;
             while (true) {
                 Frame(bot, trace.get());

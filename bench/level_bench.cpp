@@ -29,7 +29,7 @@ bool ResultScreenShown() {
 
 // Level `state.range(0)` (0-based) of "Mission_1", played with bot seed `state.range(1)`.
 void BM_BotPlaysAStoryLevel(benchmark::State& state) {
-    double wallSeconds = 0.0, gameSeconds = 0.0, frames = 0.0;
+    double wallSeconds = 0.0, gameSeconds = 0.0, frames = 0.0, loadSeconds = 0.0, botSeconds = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         Engine::Reset();
@@ -51,8 +51,13 @@ void BM_BotPlaysAStoryLevel(benchmark::State& state) {
         const std::uint64_t frameStart = Time::frameCount();
         SceneManager::LoadScene(catalogue->GetSceneName());
         Engine::Step();
+        loadSeconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         while (Time::timeAsDouble() - gameStart < kLevelCap) {
+            const auto think = std::chrono::steady_clock::now();
             bot.Think();
+            botSeconds +=
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - think).count();
             Engine::Step();
             const InGameController* c = InGameController::Instance();
             if (c && (c->isMissionComplete || c->isGameOver) && ResultScreenShown()) break;
@@ -67,6 +72,10 @@ void BM_BotPlaysAStoryLevel(benchmark::State& state) {
     state.counters["wall_ms_per_game_min"] =
         gameSeconds > 0.0 ? wallSeconds * 1000.0 / (gameSeconds / 60.0) : 0.0;
     state.counters["us_per_frame"] = frames > 0.0 ? wallSeconds * 1e6 / frames : 0.0;
+    // Of that: the scene's load (navigation mesh included) and the bot's own looking.
+    state.counters["load_ms"] =
+        benchmark::Counter(loadSeconds * 1000.0, benchmark::Counter::kAvgIterations);
+    state.counters["bot_us_per_frame"] = frames > 0.0 ? botSeconds * 1e6 / frames : 0.0;
 }
 BENCHMARK(BM_BotPlaysAStoryLevel)
     ->ArgNames({"level", "seed"})

@@ -3,12 +3,25 @@
 // ride, the waves of soldiers with their paths and tactics, and the enemy vehicle's route.
 //
 // Positions are metres in the level's own frame (the level root's local space), y up; a yaw is
-// degrees about y.
+// degrees about y. The file (optional members in brackets; a point is [x, y, z], a marker
+// {"position": point, ["yaw"]}, a box {"center": point, "size": point, ["yaw"]}, a range
+// [minimum, maximum] in game seconds):
+//   {"levels": [{"LevelName", ["groundHalfSize"], ["walls": [box]], ["cover": [box]],
+//     "PlayerStartPos": marker, ["PlayerPos": [marker]], ["isPlayerMove"],
+//     ["isPlayerOnVahicle"], ["rideSpeed"],
+//     ["enemyVehicle": {"spawn": marker, "path": [point], ["speed"], ["firePoint"],
+//                       ["fireDelay"], ["health"]}],
+//     "waves": [{["PlayerMove"], ["VahicleStartWaveNo"], ["ridePath": [point]],
+//       "soldiers": [{"kind": "rifle" | "rocket", "spawn": marker, ["walkingPath": [point]],
+//         "attackPositions": [point], "tactics": [code], ["loopType"], ["pausedTime": range],
+//         ["attackDelay": range], ["fireDelay": range], ["damage"], ["inaccuracy"],
+//         ["alertTime"], ["health"]}]}]}]}
 #pragma once
 
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "enemies/EnemyTypes.h"

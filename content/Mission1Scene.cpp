@@ -1,7 +1,9 @@
 #include "content/Mission1Scene.h"
 
+#include <iterator>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "content/Builders.h"
 #include "content/EnemyTemplates.h"
@@ -112,9 +114,11 @@ void SetupSoldier(SceneObject& soldier, const LevelContext& ctx, const Mission1S
     if (WeaponLauncher* launcher = controller->RocketLauncher.Get()) launcher->target = &ctx.player;
 }
 
-SceneObject& BuildEnemyVehicle(SceneObject& wave, const LevelContext& ctx,
+// nullptr when the vehicle template is not registered (the load has said so in the log).
+SceneObject* BuildEnemyVehicle(SceneObject& wave, const LevelContext& ctx,
                                const Mission1EnemyVehicle& data) {
     const Template* tmpl = Resources::Load(kEnemyVehiclePath);
+    if (!tmpl) return nullptr;
     SceneObject& vehicle = Instantiate(*tmpl, ctx.origin + data.spawn.position, Yaw(data.spawn.yaw),
                                        &wave.transform());
     vehicle.SetName("EnemyVehicle");
@@ -145,7 +149,7 @@ SceneObject& BuildEnemyVehicle(SceneObject& wave, const LevelContext& ctx,
         if (WeaponLauncher* launcher = controller->WeaponLauncher.Get())
             launcher->target = &ctx.player;
     }
-    return vehicle;
+    return &vehicle;
 }
 
 // The carrier the player rides: it is the level's start marker, moved along each wave's ride
@@ -217,8 +221,8 @@ Level BuildLevelContent(const LevelContext& ctx, const Mission1Level& data) {
         // The vehicle belongs to the first wave that sends it in: it counts among that wave's
         // enemies and is shown (and sets off) with it.
         if (data.enemyVehicle && wave.VahicleStartWaveNo != 0 && !vehiclePlaced) {
-            SceneObject& vehicle = BuildEnemyVehicle(group, ctx, *data.enemyVehicle);
-            level.EnemyVahilce = vehicle.GetComponent<PathFollower>();
+            if (SceneObject* vehicle = BuildEnemyVehicle(group, ctx, *data.enemyVehicle))
+                level.EnemyVahilce = vehicle->GetComponent<PathFollower>();
             vehiclePlaced = true;
         }
         level.Enemies.emplace_back(&group);
@@ -267,6 +271,12 @@ void BuildMission1Scene(const Mission1Data& data, int selectedLevel) {
         // loaded holds its geometry alone.
         if (n != selectedLevel) root.SetActive(false);
     }
+
+    // The player waits on its level from the first frame; the flow places it exactly at its start.
+    if (!manager.TotalLevels.empty())
+        if (const SceneObject* start =
+                manager.TotalLevels[static_cast<std::size_t>(selectedLevel)].PlayerStartPos.Get())
+            skeleton.player.transform().SetPosition(start->transform().position());
 
     manager.MoveArrowButton = &build::ButtonChild(skeleton.canvas, "MoveArrowButton", manager,
                                                   &Level_Manager::SetPlayerDestToGo);

@@ -8,10 +8,12 @@
 #include "mission_play/InGameTutorial.h"
 #include "mission_play/InGameUIController.h"
 #include "mission_play/PrefKeys.h"
+#include "platform/engine.h"
 #include "platform/input.h"
 #include "platform/packages/PathFollower.h"
 #include "platform/packages/WaypointPath.h"
 #include "platform/prefs.h"
+#include "player/CameraControl.h"
 #include "player/InputControl.h"
 
 namespace sable {
@@ -63,6 +65,15 @@ void Level_Manager::FindReferences() {
     }
     if (!ref_InGameUIController)
         ref_InGameUIController = FindObjectOfType<InGameUIController>(true);
+    if (!playerCamera_) {
+        CameraControl* camera =
+            PlayerObject ? PlayerObject->GetComponentInChildren<CameraControl>(true) : nullptr;
+        playerCamera_ = camera ? camera : FindObjectOfType<CameraControl>(true);
+    }
+}
+
+void Level_Manager::PlayerMovedByForce() {
+    if (CameraControl* camera = playerCamera_.Get()) camera->movingTime = Time::time();
 }
 
 void Level_Manager::Update() {
@@ -115,9 +126,11 @@ void Level_Manager::SetInitialReferences() {
         SetActiveIfSet(group.Get(), false);
 
     SceneObject* player = PlayerObject.Get();
-    if (SceneObject* start = level->PlayerStartPos.Get(); start && player)
+    if (SceneObject* start = level->PlayerStartPos.Get(); start && player) {
         player->transform().SetPositionAndRotation(start->transform().position(),
                                                    start->transform().rotation());
+        PlayerMovedByForce();
+    }
 
     TotalWave = static_cast<int>(level->Enemies.size());
     CurrentWaveEnemyLeft = ChildCount(WaveGroup(0));
@@ -187,8 +200,10 @@ void Level_Manager::RideVahicle(int wave) {
     const Level* level = CurrentLevelData();
     if (!level || !level->isPlayerOnVahicle) return;
     SceneObject* carrier = level->PlayerStartPos.Get();
-    if (SceneObject* player = PlayerObject.Get(); player && carrier)
+    if (SceneObject* player = PlayerObject.Get(); player && carrier) {
         player->transform().SetParent(&carrier->transform(), true);
+        PlayerMovedByForce();
+    }
     PathFollower* mover = level->VahicleMover.Get();
     // A wave without a path of its own leaves the vehicle where it stands.
     WaypointPath* path = RefAt(level->VahilcePath, wave);

@@ -13,6 +13,7 @@
 
 namespace sable {
 
+class CameraControl;
 class InGameUIController;
 class InputControl;
 class PathFollower;
@@ -111,6 +112,11 @@ private:
     // The wave group `wave` of the current level, or nullptr.
     SceneObject* WaveGroup(int wave);
     void FindReferences();
+    // Tells the camera the player was just moved by force, so it does not lag across the jump.
+    void PlayerMovedByForce();
+
+    // The player's camera placement (on the player, else the first in the scene).
+    Ref<CameraControl> playerCamera_;
 };
 
 }  // namespace sable

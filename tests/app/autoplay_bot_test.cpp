@@ -163,6 +163,52 @@ TEST_F(AutoplayBotTest, TurnsTowardsAnEnemyOffToOneSide) {
     }
 }
 
+TEST_F(AutoplayBotTest, TakesTheRocketLauncherAgainstAVehicle) {
+    struct Case {
+        const char* what;
+        bool holdsLauncher;  // the model shown in front of the camera
+        bool vehicle;        // a vehicle-sized enemy ahead, else a soldier
+        bool fires;
+        bool tapsWeapon;
+    };
+    const Case cases[] = {
+        {"gun in hand, vehicle ahead: reaches for the launcher", false, true, true, true},
+        {"launcher in hand, vehicle ahead: fires the rocket", true, true, true, false},
+        {"gun in hand, soldier ahead: keeps the gun", false, false, true, false},
+        {"launcher in hand, no vehicle about: the rocket goes at the soldier", true, false, true,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine::Reset();
+        LayerMask::SetLayerName(kEnemyLayer, "Enemy");
+        BuildEye();
+        Camera* camera = Camera::main();
+        ASSERT_NE(camera, nullptr);
+        SceneObject& weapons = CreateObject("Weapons", &camera->transform());
+        CreateObject("smg-1", &weapons.transform()).SetActive(!c.holdsLauncher);
+        CreateObject("RPGLauncher", &weapons.transform()).SetActive(c.holdsLauncher);
+        TapCounter weaponButton;
+        weaponButton.On(CreateObject("NextWeaponButton"));
+        if (c.vehicle) {
+            SceneObject& vehicle = CreateObject("EnemyVehicle");
+            vehicle.SetLayer(kEnemyLayer);
+            vehicle.transform().SetPosition({0, 0, 25});
+            auto& hull = vehicle.AddComponent<BoxCollider>();
+            hull.center = {0, 1.6f, 0};
+            hull.size = {2.5f, 2.0f, 5.0f};
+        } else {
+            BuildSoldier({0, 0, 15});
+        }
+        Engine::Step();
+
+        AutoplayBot bot;
+        Play(bot, 90);
+        EXPECT_EQ(bot.stats().triggerPulls > 0, c.fires);
+        EXPECT_EQ(weaponButton.taps > 0, c.tapsWeapon);
+    }
+}
+
 TEST_F(AutoplayBotTest, TapsTheObjectiveOverlayAfterReadingItAndNotWhileItIsHidden) {
     SceneObject& canvas = CreateObject("HUDCanvas");
     SceneObject& overlay = CreateObject("TapToPlay", &canvas.transform());

@@ -188,10 +188,14 @@ TEST_F(PlayCommandTest, ReportsTheLevelAndTracesItAsJsonLines) {
 
 TEST_F(PlayCommandTest, TheSameSeedPlaysTheSameGame) {
     const std::regex wall(" wall_time=[^ ]*");
-    const RunResult a = Run(root / "a", {"--seed", "5"});
-    const RunResult b = Run(root / "b", {"--seed", "5"});
+    const RunResult a = Run(root / "a", {"--seed", "5", "--trace", (root / "a.jsonl").string()});
+    const RunResult b = Run(root / "b", {"--seed", "5", "--trace", (root / "b.jsonl").string()});
     ASSERT_EQ(a.status, 0) << a.err;
     EXPECT_EQ(std::regex_replace(a.out, wall, ""), std::regex_replace(b.out, wall, ""));
+    // Headless, even the trace's real time is the game's simulated clock.
+    const std::string trace = ReadFile(root / "a.jsonl");
+    EXPECT_FALSE(trace.empty());
+    EXPECT_EQ(trace, ReadFile(root / "b.jsonl"));
 }
 
 TEST_F(PlayCommandTest, ProgressCarriesOverSoTheNextRunPlaysTheNextLevelAfterAWin) {

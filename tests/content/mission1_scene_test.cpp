@@ -17,6 +17,7 @@
 #include "content/MissionCatalogue.h"
 #include "enemies/Enemy_Controller.h"
 #include "enemies/Enemy_VahicleController.h"
+#include "menus/WeaponsStoreController.h"
 #include "mission_play/InGameController.h"
 #include "mission_play/InGameUIController.h"
 #include "mission_play/Level_Manager.h"
@@ -300,7 +301,7 @@ TEST_F(Mission1SceneTest, EveryLevelBuildsOnItsOwnMeshWithItsWavesTargetsAndOver
     for (int n = 0; n < levels; ++n) {
         SCOPED_TRACE("level " + std::to_string(n));
         const Mission1Level& level = data.levels[static_cast<std::size_t>(n)];
-        LoadLevel(n);
+        ASSERT_NO_FATAL_FAILURE(LoadLevel(n));
         ASSERT_TRUE(NavMesh::IsBuilt()) << NavMesh::lastBuild().message;
         ASSERT_EQ(manager->TotalLevels.size(), data.levels.size());
         EXPECT_EQ(manager->CurrentLevelNO, n);
@@ -324,7 +325,8 @@ TEST_F(Mission1SceneTest, EveryLevelBuildsOnItsOwnMeshWithItsWavesTargetsAndOver
             for (const Mission1Soldier& s : wave.soldiers) {
                 EXPECT_TRUE(Reachable(start, origin + s.spawn.position)) << "spawn";
                 for (const Vector3& p : s.attackPositions)
-                    EXPECT_TRUE(Reachable(start, origin + p)) << "attack position";
+                    EXPECT_TRUE(Reachable(start, origin + p))
+                        << "attack position " << p.x << "," << p.z;
                 for (const Vector3& p : s.walkingPath)
                     EXPECT_TRUE(Reachable(start, origin + p)) << "patrol point";
             }
@@ -365,8 +367,8 @@ TEST_F(Mission1SceneTest, ClearingEveryWaveWinsTheLevel) {
     SkipTutorials();
     for (int n : {0, 4, 5, 7}) {  // plain, vehicle (entry 1), ride, vehicle (entry 2)
         SCOPED_TRACE("level " + std::to_string(n));
-        LoadLevel(n);
-        TapToPlay();
+        ASSERT_NO_FATAL_FAILURE(LoadLevel(n));
+        ASSERT_NO_FATAL_FAILURE(TapToPlay());
         fpsPlayer->maxHitPoints = fpsPlayer->hitPoints = 1.0e6f;
         Step(60);
         const int waves = manager->TotalWave;
@@ -384,8 +386,8 @@ TEST_F(Mission1SceneTest, ClearingEveryWaveWinsTheLevel) {
 
 TEST_F(Mission1SceneTest, ThePlayersFirstShotAlertsTheSoldiersPresentOnly) {
     SkipTutorials();
-    LoadLevel(0);  // its first wave starts unalerted
-    TapToPlay();
+    ASSERT_NO_FATAL_FAILURE(LoadLevel(0));  // its first wave starts unalerted
+    ASSERT_NO_FATAL_FAILURE(TapToPlay());
     Step(10);
     auto alerted = [&](int wave) {
         int n = 0;
@@ -401,8 +403,8 @@ TEST_F(Mission1SceneTest, ThePlayersFirstShotAlertsTheSoldiersPresentOnly) {
 }
 
 TEST_F(Mission1SceneTest, TheWalkOnHintOfTheFirstLevelHasAButtonThatWalksOn) {
-    LoadLevel(0);
-    TapToPlay();
+    ASSERT_NO_FATAL_FAILURE(LoadLevel(0));
+    ASSERT_NO_FATAL_FAILURE(TapToPlay());
     Step(150);  // the first walk, 1.5 s after the start
     ASSERT_EQ(manager->playerPosIndex, 1);
     ClearWave(*manager);
@@ -423,8 +425,8 @@ protected:
         for (std::size_t n = 0; n < data.levels.size() && rideLevel < 0; ++n)
             if (data.levels[n].isPlayerOnVahicle) rideLevel = static_cast<int>(n);
         ASSERT_GE(rideLevel, 0);
-        LoadLevel(rideLevel);
-        TapToPlay();
+        ASSERT_NO_FATAL_FAILURE(LoadLevel(rideLevel));
+        ASSERT_NO_FATAL_FAILURE(TapToPlay());
         Step(5);
         carrier = manager->CurrentLevelData()->PlayerStartPos.Get();
         ASSERT_NE(carrier, nullptr);
@@ -485,8 +487,8 @@ TEST_F(Mission1RideTest, AnEnemyRocketOnTheRideKillsItsRiderAndFailsTheLevel) {
 }
 
 TEST_F(Mission1SceneTest, ThePackageHudShowsTheRoundedHitPoints) {
-    LoadLevel(1);
-    TapToPlay();
+    ASSERT_NO_FATAL_FAILURE(LoadLevel(1));
+    ASSERT_NO_FATAL_FAILURE(TapToPlay());
     Transform* readout = controller->VexaCanvas->transform().Find("HealthText");
     ASSERT_NE(readout, nullptr);
     const Text* text = readout->gameObject().GetComponent<Text>();
@@ -500,12 +502,21 @@ TEST_F(Mission1SceneTest, ThePackageHudShowsTheRoundedHitPoints) {
     EXPECT_EQ(text->text, "93");
 }
 
+TEST_F(Mission1SceneTest, TheMenuSceneMakesTheWeaponStoreThatTheLevelStillReads) {
+    WeaponsStoreController* store = WeaponsStoreController::Instance();
+    ASSERT_NE(store, nullptr);
+    PlayerPrefs::SetInt("totalGrenades", 3);
+    ASSERT_NO_FATAL_FAILURE(LoadLevel(0));
+    EXPECT_EQ(WeaponsStoreController::Instance(), store);
+    EXPECT_EQ(controller->ref_InGameUIController->GrandeCount->text, "3");
+}
+
 TEST_F(Mission1SceneTest, TheGrenadeButtonThrowsOnlyWhileGrenadesAreOwned) {
     for (int grenades : {0, 2}) {
         SCOPED_TRACE(std::to_string(grenades) + " grenades");
         PlayerPrefs::SetInt("totalGrenades", grenades);
-        LoadLevel(1);
-        TapToPlay();
+        ASSERT_NO_FATAL_FAILURE(LoadLevel(1));
+        ASSERT_NO_FATAL_FAILURE(TapToPlay());
         Transform* button = controller->GameControls->transform().Find("GrenadeButton");
         ASSERT_NE(button, nullptr);
         auto* input = player->GetComponent<InputControl>();

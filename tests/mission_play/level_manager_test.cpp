@@ -28,6 +28,7 @@
 #include "platform/packages/WaypointPath.h"
 #include "platform/prefs.h"
 #include "platform/ui.h"
+#include "player/CameraControl.h"
 #include "player/InputControl.h"
 #include "tests/support/GameFixture.h"
 
@@ -316,6 +317,11 @@ TEST_F(MissionSceneFlowTest, OnARideLevelThePlayerRidesEachWavesPathOnTheCarrier
     ASSERT_TRUE(level.isPlayerOnVahicle);
     ASSERT_GE(level.VahilcePath.size(), 2u);
     EXPECT_EQ(controller->Player->transform().parent(), &level.PlayerStartPos->transform());
+    // Placed and seated by force: the camera is told, so it does not lag across the jump.
+    CameraControl& camera = *FindObjectOfType<CameraControl>(true);
+    const float seatedAt = camera.movingTime;
+    EXPECT_GE(seatedAt, 0.0f);
+    EXPECT_LE(seatedAt, Time::time());
     PathFollower& ride = *level.VahicleMover;
     EXPECT_EQ(ride.pathContainer.Get(), level.VahilcePath[0].Get());
     EXPECT_TRUE(ride.moveToPath);
@@ -328,6 +334,7 @@ TEST_F(MissionSceneFlowTest, OnARideLevelThePlayerRidesEachWavesPathOnTheCarrier
     ASSERT_EQ(flow->CurrentWave, 1);
     EXPECT_EQ(ride.pathContainer.Get(), level.VahilcePath[1].Get());
     EXPECT_EQ(controller->Player->transform().parent(), &level.PlayerStartPos->transform());
+    EXPECT_GT(camera.movingTime, seatedAt + 0.9f);
 }
 
 // --- on small levels laid out by the test
