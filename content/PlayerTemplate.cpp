@@ -101,12 +101,38 @@ void AddKnife(SceneObject& object, SceneObject& player, Camera& main, Camera& we
     k.grenadethrower = &hand;
 }
 
+// The rifles the store sells. A level hands out no ammunition, so the reserve must last a whole
+// level of the campaign: the first-run gun carries twenty magazines.
+struct GunStats {
+    std::string_view name;
+    int magazine;
+    int reserve;
+    float fireRate;  // seconds between shots
+    float damage;    // per ray
+    float spread;    // cone half-angle, degrees
+};
+constexpr GunStats kGuns[] = {
+    {"smg-1", 30, 600, 0.10f, 20.0f, 0.5f},
+    {"AK47", 30, 600, 0.12f, 28.0f, 0.8f},
+    {"M4", 30, 600, 0.09f, 24.0f, 0.4f},
+};
+const GunStats* FindGun(std::string_view name) {
+    for (const GunStats& gun : kGuns)
+        if (gun.name == name) return &gun;
+    return nullptr;
+}
+
 void BuildWeapon(SceneObject& weapons, std::string_view name, SceneObject& player, Camera& main,
                  Camera& weaponView) {
     SceneObject& object = Child(weapons, std::string(name));
     Weapon& weapon = object.AddComponent<Weapon>();
-    if (name == "smg-1") {
-        AddBelt(object);
+    if (const GunStats* gun = FindGun(name)) {
+        weapon.bulletsPerMag = weapon.bulletsLeft = gun->magazine;
+        weapon.ammo = gun->reserve;
+        weapon.fireRate = gun->fireRate;
+        weapon.damage = gun->damage;
+        weapon.spread = gun->spread;
+        if (name == "smg-1") AddBelt(object);
     } else if (name == "Pistol") {
         weapon.automatic = false;
         weapon.bulletsPerMag = weapon.bulletsLeft = 12;
