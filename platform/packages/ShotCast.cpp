@@ -1,6 +1,7 @@
 #include "platform/packages/ShotCast.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/scene.h"
 
@@ -18,6 +19,26 @@ bool CastOnce(Vector3 origin, Vector3 direction, float distance, float radius, i
 
 bool IsUnder(const Collider& c, const SceneObject* root) {
     return root && c.transform().IsChildOf(root->transform());
+}
+
+// Whether a solid collider (not the shooter's) holds `point`. A cast started inside a collider does
+// not see it, so a projectile that a target moved onto between two frames would fly through it.
+bool StartsInside(Vector3 point, float radius, int layerMask, const SceneObject* ignoreRoot,
+                  Vector3 direction, RaycastHit& hit) {
+    static std::vector<Collider*> found;  // keeps its capacity: steady flights do not allocate
+    if (Physics::OverlapSphereNonAlloc(point, std::max(radius, 1e-3f), found, layerMask,
+                                       QueryTriggerInteraction::Ignore) == 0)
+        return false;
+    for (Collider* c : found) {
+        if (IsUnder(*c, ignoreRoot)) continue;
+        hit = RaycastHit{};
+        hit.collider = c;
+        hit.point = point;
+        hit.normal = -direction;
+        hit.distance = 0.0f;
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -52,9 +73,14 @@ bool ShotCast::Fly(Transform& t, const Flight& flight, float dt, float& age, Ray
                 t.rotation(), Quaternion::LookRotation(toTarget), flight.turnRate * dt));
     }
     const float step = std::min(dt, std::max(0.0f, flight.lifeTime - age));
+    const bool launched = age > 0.0f;
     age += dt;
     const Vector3 from = t.position();
     direction = t.forward();
+    // Only once in flight: a muzzle inside cover at the launch still fires through it, as before.
+    if (launched &&
+        StartsInside(from, flight.radius, flight.hitMask, flight.shooter, direction, hit))
+        return true;
     const float distance = flight.speed * step;
     if (distance > 0.0f &&
         Nearest(from, direction, distance, flight.radius, flight.hitMask, flight.shooter, hit))

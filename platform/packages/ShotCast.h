@@ -33,7 +33,9 @@ struct Flight {
 
 // One frame (`dt` game seconds) of a flight whose age so far is `age` (advanced here). The last
 // step is cut short so the range is exactly speed × lifeTime. Returns true when the way ahead
-// struck something: `hit` is filled and the transform is left where the step began. Otherwise
+// struck something, or when, after the launch frame, the projectile already sits inside a solid
+// collider that moved onto it (hit at distance 0): `hit` is filled and the transform is left
+// where the step began. Otherwise
 // the transform has moved on. `direction` gets the direction of travel either way.
 bool Fly(Transform& t, const Flight& flight, float dt, float& age, RaycastHit& hit,
          Vector3& direction);

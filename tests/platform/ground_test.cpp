@@ -79,6 +79,24 @@ TEST_F(GroundTest, ASquadBulletThatReachesThePlayerTakesItsDamageOnce) {
     EXPECT_EQ(SceneObject::Find("Bullet"), nullptr) << "spent on the hit";
 }
 
+TEST_F(GroundTest, ABulletThatSomethingMovedOntoInFlightStopsThereInsteadOfPassingThrough) {
+    Engine::RunFrames(3);
+    SceneObject& gun = Shooter();
+    Resources::Register("Test/Bullet", "Bullet",
+                        [](SceneObject& root) { root.AddComponent<SquadBullet>().damage = 12; });
+    SceneObject& bullet = Instantiate(*Resources::Load("Test/Bullet"), gun.transform().position(),
+                                      gun.transform().rotation());
+    bullet.GetComponent<SquadBullet>()->SetShooter(&gun);
+    Engine::RunFrames(2);
+    // A vehicle drives onto the bullet between two frames: the next step starts inside it.
+    SceneObject& hull = CreateObject("Hull");
+    hull.transform().SetPosition(bullet.transform().position());
+    hull.AddComponent<BoxCollider>().size = {2, 2, 2};
+    Engine::RunForGameSeconds(1);
+    EXPECT_FLOAT_EQ(player->hitPoints, 100) << "the hull took the bullet";
+    EXPECT_EQ(SceneObject::Find("Bullet"), nullptr);
+}
+
 TEST_F(GroundTest, ARocketExplodesOnThePlayerAndHurtsItWithinTheBlast) {
     Engine::RunFrames(3);
     SceneObject& gun = Shooter();
