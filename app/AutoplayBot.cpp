@@ -112,9 +112,22 @@ AutoplayBot::AutoplayBot() : AutoplayBot(Settings{}) {}
 
 AutoplayBot::AutoplayBot(const Settings& settings) : settings_(settings), random_(settings.seed) {}
 
+// The standard library's distributions differ between implementations; these mappings of the
+// (fully specified) generator's raw output keep a seed's run the same everywhere.
 int AutoplayBot::Draw(int lo, int hi) {
     if (hi <= lo) return lo;
-    return std::uniform_int_distribution<int>(lo, hi)(random_);
+    const std::uint64_t span = static_cast<std::uint64_t>(hi) - static_cast<std::uint64_t>(lo) + 1;
+    return lo + static_cast<int>(random_() % span);
+}
+
+float AutoplayBot::Unit() {
+    return static_cast<float>(random_() >> 40) * 0x1.0p-24f;  // [0, 1), 24 bits
+}
+
+float AutoplayBot::Gaussian(float sigma) {
+    // Box–Muller; 1 - Unit() lies in (0, 1], so the logarithm is finite.
+    const float u = 1.0f - Unit(), v = Unit();
+    return sigma * std::sqrt(-2.0f * std::log(u)) * std::cos(6.2831853f * v);
 }
 
 void AutoplayBot::ReleaseAll() {
@@ -500,10 +513,9 @@ void AutoplayBot::Fight(const Camera& camera) {
         // A fresh enemy: a moment to react, a new wobble, and maybe a go at the head.
         keptTarget_ = target.body;
         reactionLeft_ = Draw(settings_.minReactionFrames, settings_.maxReactionFrames);
-        std::normal_distribution<float> wobble(0.0f, 0.06f);
-        aimWobble_ = {wobble(random_), wobble(random_)};
-        aimHead_ = target.distance < kHeadAimDistance &&
-                   std::uniform_real_distribution<float>(0.0f, 1.0f)(random_) < 0.3f;
+        const float wobbleX = Gaussian(0.06f);
+        aimWobble_ = {wobbleX, Gaussian(0.06f)};
+        aimHead_ = target.distance < kHeadAimDistance && Unit() < 0.3f;
     }
 
     // A vehicle in sight: cycle round to the launcher, once per level (its rocket is handed

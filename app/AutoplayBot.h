@@ -124,6 +124,9 @@ private:
     float ShownSensitivity() const;
     bool ShownNumber(const Ref<Text>& text, float& value) const;
     int Draw(int lo, int hi);
+    // Uniform in [0, 1), and normal with mean 0 and deviation `sigma`, from random_.
+    float Unit();
+    float Gaussian(float sigma);
     void TapWeaponButton();
 
     Settings settings_;
