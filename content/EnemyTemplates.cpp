@@ -194,6 +194,8 @@ void BuildSoldier(SceneObject& root, bool rocket) {
     root.AddComponent<Enemy_Attack>().muzzleFlash = &flash;
 }
 
+constexpr float kRagdollAngularDrag = 3.0f;
+
 // The body left behind: the same parts, loose, on the ragdoll layer the death push looks for.
 void BuildSoldierRagdoll(SceneObject& root) {
     root.AddComponent<RemoveBody>();
@@ -202,7 +204,11 @@ void BuildSoldierRagdoll(SceneObject& root) {
         part.SetLayer(Enemy_Health::kRagdollLayer);
         part.transform().SetLocalPosition(p.position);
         AddShape(part, p);
-        part.AddComponent<Rigidbody>().mass = p.mass;
+        Rigidbody& body = part.AddComponent<Rigidbody>();
+        body.mass = p.mass;
+        // The limbs are loose (no joints hold them), so a head or an arm would roll on and on;
+        // damping lets a body come to rest and sleep.
+        body.angularDrag = kRagdollAngularDrag;
     }
 }
 

@@ -7,6 +7,7 @@
 #include "content/PlayerHealthText.h"
 #include "content/PlayerTemplate.h"
 #include "enemies/Enemy_Controller.h"
+#include "enemies/Enemy_Health.h"
 #include "mission_play/GameManager_Master.h"
 #include "mission_play/GameManager_References.h"
 #include "mission_play/GameManager_ToggleMenu.h"
@@ -57,6 +58,9 @@ void AlertSoldiersOnFirstShot(SceneObject& player) {
 }  // namespace
 
 LevelSkeleton BuildLevelSkeleton(bool withGround) {
+    // The limbs of the bodies left behind lie on the ground and on whatever stands there, not on
+    // one another: they are loose pieces, and their pile would keep the physics busy.
+    Physics::IgnoreLayerCollision(Enemy_Health::kRagdollLayer, Enemy_Health::kRagdollLayer);
     SceneObject& level = CreateObject("Level");
     if (withGround) {
         SceneObject& ground = Child(level, "Ground");
