@@ -7,6 +7,7 @@
 #include "platform/fps/FPSLook.h"
 #include "platform/fps/FPSPlayer.h"
 #include "platform/fps/InputRecord.h"
+#include "platform/packages/KitPlayerController.h"
 #include "platform/physics.h"
 
 namespace sable {
@@ -38,6 +39,7 @@ void FPSBodyController::Awake() {
     CharacterController* cc = GetComponent<CharacterController>();
     if (!cc) cc = &gameObject().AddComponent<CharacterController>();
     controller_ = cc;
+    kit_ = GetComponent<KitPlayerController>();
     capsuleHeight = standingHeight;
     cc->center = Vector3::zero();
     cc->radius = capsuleRadius;
@@ -79,6 +81,8 @@ void FPSBodyController::Update() {
     const float dt = Time::deltaTime();
     if (dt <= 0.0f || !controller_) return;
     ReadInput();
+    // The kit's weapons (the knife's running pose) read the gait from there.
+    if (KitPlayerController* kit = kit_.Get()) kit->running = sprintActive;
     UpdateStance(dt);
     Move(dt);
     PlaceHeadObjects();

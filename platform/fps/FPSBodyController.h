@@ -13,6 +13,8 @@
 
 namespace sable {
 
+class KitPlayerController;
+
 class FPSBodyController : public Component {
 public:
     // --- settings ---
@@ -95,6 +97,8 @@ private:
     void EndAllContacts();
 
     Ref<CharacterController> controller_;
+    // The weapon kit's view of the movement on this object, when it has one (found at Awake).
+    Ref<KitPlayerController> kit_;
     // Input latched in Update for the movement and the stance logic.
     float moveX_ = 0.0f, moveY_ = 0.0f;
     bool jumpRequested_ = false;

@@ -1,8 +1,8 @@
 // The weapon kit's player controller: the player's movement state as the kit's weapons see it
 // (the knife sways into its running pose while `running` is set).
 //
-// The game's own movement code drives the player and sets the flag every frame; the kit only
-// reads them.
+// The first-person body controller on the same object sets the flag every frame; the kit only
+// reads it.
 #pragma once
 
 #include "platform/scene.h"

@@ -16,6 +16,7 @@
 #include "platform/fps/InputRecord.h"
 #include "platform/fps/Weapon.h"
 #include "platform/fps/WeaponSwitcher.h"
+#include "platform/packages/KitPlayerController.h"
 #include "platform/physics.h"
 #include "platform/scene.h"
 
@@ -50,6 +51,7 @@ protected:
         root.transform().SetRotation(Quaternion::Euler(0, yaw, 0));
         input = &root.AddComponent<TestInput>();
         player = &root.AddComponent<FPSPlayer>();
+        kit = &root.AddComponent<KitPlayerController>();
         body = &root.AddComponent<FPSBodyController>();
         SceneObject& holder = CreateObject("CameraHolder", &root.transform());
         look = &holder.AddComponent<FPSLook>();
@@ -68,6 +70,7 @@ protected:
     TestInput* input = nullptr;
     FPSPlayer* player = nullptr;
     FPSBodyController* body = nullptr;
+    KitPlayerController* kit = nullptr;
     FPSLook* look = nullptr;
     WeaponSwitcher* switcher = nullptr;
     Weapon* weapon = nullptr;
@@ -116,6 +119,7 @@ TEST_F(FPSPlayerTest, BodyWalksAlongItsFacingAtTheGaitsSpeed) {
         EXPECT_NEAR(moved.z, 0.0f, 0.01f);
         EXPECT_NEAR(moved.y, 0.0f, 0.02f) << "stays on the floor";
         EXPECT_EQ(body->sprintActive, c.sprint);
+        EXPECT_EQ(kit->running, c.sprint) << "the weapon kit sees the gait";
     }
 }
 
