@@ -1,8 +1,6 @@
 // The sableops executable: the default boot into the main menu and the prefs commands, run as
 // the player would run them, against a temporary data directory.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -13,57 +11,24 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/Executable.h"
+
 namespace sable {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct RunResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using tests::ReadFile;
+using tests::RunResult;
+using tests::ShellQuote;
 
-std::string ShellQuote(const std::string& arg) {
-    std::string quoted = "'";
-    for (char c : arg)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-class CliTest : public ::testing::Test {
+class CliTest : public tests::ExecutableTest {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() /
-               ("sable_cli_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
-        fs::create_directories(root);
+        ExecutableTest::SetUp();
         dataDir = root / "data";
     }
-    void TearDown() override { fs::remove_all(root); }
 
-    // Runs sableops with `args` (and `env` assignments before it), capturing both streams.
-    RunResult Run(const std::vector<std::string>& args, const std::string& env = "") {
-        std::string command = env + " " + ShellQuote(SABLE_EXECUTABLE);
-        for (const std::string& a : args)
-            command += " " + ShellQuote(a);
-        const fs::path outFile = root / "stdout", errFile = root / "stderr";
-        command += " >" + ShellQuote(outFile.string()) + " 2>" + ShellQuote(errFile.string());
-        const int raw = std::system(command.c_str());
-        RunResult r;
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        r.out = ReadFile(outFile);
-        r.err = ReadFile(errFile);
-        return r;
-    }
     RunResult RunIn(std::vector<std::string> args) {
         args.insert(args.begin(), {"--data-dir", dataDir.string()});
         return Run(args);
@@ -83,7 +48,6 @@ protected:
         return entries;
     }
 
-    fs::path root;
     fs::path dataDir;
 };
 

@@ -1,8 +1,6 @@
 // `sableops play` run as the player runs it, against a temporary data directory: refused calls,
 // the report line of a level, the trace, and progress carried from one run to the next.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
@@ -15,30 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/Executable.h"
+
 namespace sable {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct RunResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string ShellQuote(const std::string& arg) {
-    std::string quoted = "'";
-    for (char c : arg)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using tests::ReadFile;
+using tests::RunResult;
 
 // The fields of a report line "mission=Mission_1 level=1 ... wall_time=0.2s".
 std::map<std::string, std::string> ReportFields(const std::string& out) {
@@ -56,41 +39,18 @@ std::map<std::string, std::string> ReportFields(const std::string& out) {
     return fields;
 }
 
-class PlayCommandTest : public ::testing::Test {
+class PlayCommandTest : public tests::ExecutableTest {
 protected:
-    void SetUp() override {
-        root = fs::temp_directory_path() /
-               ("sable_play_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
-        fs::create_directories(root);
+    // `sableops play` on the save in `dataDir`.
+    RunResult Play(const fs::path& dataDir, std::vector<std::string> args) const {
+        args.insert(args.begin(), {"play", "--data-dir", dataDir.string()});
+        return ExecutableTest::Run(args);
     }
-    void TearDown() override { fs::remove_all(root); }
-
-    RunResult Run(const fs::path& dataDir, const std::vector<std::string>& args) {
-        std::string command =
-            ShellQuote(SABLE_EXECUTABLE) + " play --data-dir " + ShellQuote(dataDir.string());
-        for (const std::string& a : args)
-            command += " " + ShellQuote(a);
-        const fs::path outFile = root / "stdout", errFile = root / "stderr";
-        command += " >" + ShellQuote(outFile.string()) + " 2>" + ShellQuote(errFile.string());
-        const int raw = std::system(command.c_str());
-        RunResult r;
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        r.out = ReadFile(outFile);
-        r.err = ReadFile(errFile);
-        return r;
+    std::string Prefs(const fs::path& dataDir) const {
+        const RunResult r = ExecutableTest::Run({"prefs", "list", "--data-dir", dataDir.string()});
+        EXPECT_EQ(r.status, 0) << r.err;
+        return r.out;
     }
-
-    std::string Prefs(const fs::path& dataDir) {
-        const std::string command = ShellQuote(SABLE_EXECUTABLE) + " prefs list --data-dir " +
-                                    ShellQuote(dataDir.string()) + " >" +
-                                    ShellQuote((root / "prefs").string());
-        EXPECT_EQ(std::system(command.c_str()), 0);
-        return ReadFile(root / "prefs");
-    }
-
-    fs::path root;
 };
 
 TEST_F(PlayCommandTest, BadCallsExitWithUsageAndWriteNothing) {
@@ -114,7 +74,7 @@ TEST_F(PlayCommandTest, BadCallsExitWithUsageAndWriteNothing) {
     // On a fresh install not even the save appears; after a game nothing in it changes.
     for (const bool played : {false, true}) {
         if (played) {
-            ASSERT_EQ(Run(dataDir, {"--mission", "Mission_1", "--level", "1"}).status, 0);
+            ASSERT_EQ(Play(dataDir, {"--mission", "Mission_1", "--level", "1"}).status, 0);
         }
         const std::string before = played ? Prefs(dataDir) : "";
         for (std::vector<std::string> call : calls) {
@@ -124,7 +84,7 @@ TEST_F(PlayCommandTest, BadCallsExitWithUsageAndWriteNothing) {
             SCOPED_TRACE(shown + (played ? "after a game" : "on a fresh install"));
             call.insert(call.end(), {"--trace", trace.string()});
             if (call[0] == "--trace") call.resize(2);  // the empty file name itself
-            const RunResult r = Run(dataDir, call);
+            const RunResult r = Play(dataDir, call);
             EXPECT_EQ(r.status, 2) << r.out << r.err;
             EXPECT_NE(r.err.find("Usage"), std::string::npos) << r.err;
             EXPECT_EQ(r.out, "");
@@ -141,7 +101,7 @@ TEST_F(PlayCommandTest, BadCallsExitWithUsageAndWriteNothing) {
 
 TEST_F(PlayCommandTest, ReportsTheLevelAndTracesItAsJsonLines) {
     const fs::path trace = root / "trace.jsonl";
-    const RunResult r = Run(root / "data", {"--trace", trace.string(), "--seed", "3"});
+    const RunResult r = Play(root / "data", {"--trace", trace.string(), "--seed", "3"});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
 
     const auto fields = ReportFields(r.out);
@@ -188,8 +148,8 @@ TEST_F(PlayCommandTest, ReportsTheLevelAndTracesItAsJsonLines) {
 
 TEST_F(PlayCommandTest, TheSameSeedPlaysTheSameGame) {
     const std::regex wall(" wall_time=[^ ]*");
-    const RunResult a = Run(root / "a", {"--seed", "5", "--trace", (root / "a.jsonl").string()});
-    const RunResult b = Run(root / "b", {"--seed", "5", "--trace", (root / "b.jsonl").string()});
+    const RunResult a = Play(root / "a", {"--seed", "5", "--trace", (root / "a.jsonl").string()});
+    const RunResult b = Play(root / "b", {"--seed", "5", "--trace", (root / "b.jsonl").string()});
     ASSERT_EQ(a.status, 0) << a.err;
     EXPECT_EQ(std::regex_replace(a.out, wall, ""), std::regex_replace(b.out, wall, ""));
     // Headless, even the trace's real time is the game's simulated clock.
@@ -203,19 +163,19 @@ TEST_F(PlayCommandTest, ProgressCarriesOverSoTheNextRunPlaysTheNextLevelAfterAWi
     fs::path dataDir;
     for (int seed = 1; seed <= 5 && dataDir.empty(); ++seed) {
         const fs::path dir = root / ("seed" + std::to_string(seed));
-        const RunResult first = Run(dir, {"--seed", std::to_string(seed)});
+        const RunResult first = Play(dir, {"--seed", std::to_string(seed)});
         ASSERT_EQ(first.status, 0) << first.err;
         ASSERT_EQ(ReportFields(first.out).at("level"), "1");
         if (ReportFields(first.out).at("result") == "complete") dataDir = dir;
     }
     ASSERT_FALSE(dataDir.empty()) << "the bot lost level 1 with five seeds in a row";
 
-    const RunResult second = Run(dataDir, {});
+    const RunResult second = Play(dataDir, {});
     ASSERT_EQ(second.status, 0) << second.err;
     EXPECT_EQ(ReportFields(second.out).at("level"), "2") << second.out;
 
     // Two levels in one call: the bot goes on from the result screen it won or lost.
-    const RunResult twice = Run(dataDir, {"--levels", "2"});
+    const RunResult twice = Play(dataDir, {"--levels", "2"});
     ASSERT_EQ(twice.status, 0) << twice.err;
     EXPECT_NE(twice.out.find("Played 2 levels"), std::string::npos) << twice.out;
 }
