@@ -177,8 +177,7 @@ int RunPlay(const GlobalOptions& global, const PlayOptions& options, std::ostrea
         settings.seed = global.seed;
         AutoplayBot bot(settings);
 
-        SceneManager::LoadSceneImmediate(kMenuScene);
-        if (trace) trace->Write("scene", {{"name", kMenuScene}});
+        SceneManager::LoadSceneImmediate(kMenuScene);  // the trace hears of it from the load
         for (int i = 0; i < kMenuFrames; ++i)
             Frame(bot, trace.get());
         MissionManager* catalogue = MissionManager::Instance();
