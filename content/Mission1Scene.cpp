@@ -108,8 +108,12 @@ void SetupSoldier(SceneObject& soldier, const LevelContext& ctx, const Mission1S
     if (data.damage) controller->Damage = *data.damage;
     if (data.inaccuracy) controller->inaccuracy = *data.inaccuracy;
     if (data.alertTime) controller->AlertTime = *data.alertTime;
-    if (data.health)
-        if (auto* health = soldier.GetComponent<Enemy_Health>()) health->enemyHealth = *data.health;
+    if (auto* health = soldier.GetComponent<Enemy_Health>()) {
+        if (data.health) health->enemyHealth = *data.health;
+        // The fallen are cleared after their stay: a long level's dead would otherwise pile up
+        // as loose bodies the physics keeps working on.
+        health->removeBody = true;
+    }
     // The template cannot know the level's player: its rockets home on the one of this scene.
     if (WeaponLauncher* launcher = controller->RocketLauncher.Get()) launcher->target = &ctx.player;
 }
