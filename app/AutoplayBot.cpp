@@ -5,9 +5,9 @@
 #include <cmath>
 #include <string_view>
 
-#include "platform/camera.h"
-#include "platform/engine.h"
-#include "platform/input.h"
+#include "platform/ui/camera.h"
+#include "platform/core/engine.h"
+#include "platform/input/input.h"
 
 namespace sable {
 namespace {

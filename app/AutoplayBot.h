@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/math.h"
-#include "platform/object.h"
-#include "platform/physics.h"
-#include "platform/scene.h"
-#include "platform/ui.h"
+#include "platform/core/math.h"
+#include "platform/core/object.h"
+#include "platform/physics/physics.h"
+#include "platform/core/scene.h"
+#include "platform/ui/ui.h"
 
 namespace sable {
 

@@ -14,13 +14,13 @@
 #include "app/PlayCommand.h"
 #include "content/Content.h"
 #include "content/MissionCatalogue.h"
-#include "platform/analytics.h"
-#include "platform/data_file.h"
-#include "platform/engine.h"
-#include "platform/navigation.h"
-#include "platform/prefs.h"
-#include "platform/random.h"
-#include "platform/scene.h"
+#include "platform/services/analytics.h"
+#include "platform/services/data_file.h"
+#include "platform/core/engine.h"
+#include "platform/navigation/navigation.h"
+#include "platform/services/prefs.h"
+#include "platform/core/random.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 namespace {

@@ -9,9 +9,9 @@
 #include "mission_play/InGameController.h"
 #include "mission_play/Level_Manager.h"
 #include "mission_play/StoreManager.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "platform/fps/FPSPlayer.h"
-#include "platform/prefs.h"
+#include "platform/services/prefs.h"
 
 namespace sable {
 namespace {

@@ -16,9 +16,9 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/analytics.h"
-#include "platform/object.h"
-#include "platform/scene.h"
+#include "platform/services/analytics.h"
+#include "platform/core/object.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 

@@ -7,13 +7,13 @@
 
 #include "content/EnemyTemplates.h"
 #include "enemies/Enemy_Controller.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "platform/fps/FPSBodyController.h"
 #include "platform/fps/FPSPlayer.h"
-#include "platform/navigation.h"
+#include "platform/navigation/navigation.h"
 #include "platform/packages/WaypointPath.h"
-#include "platform/physics.h"
-#include "platform/scene.h"
+#include "platform/physics/physics.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 namespace {

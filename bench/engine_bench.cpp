@@ -1,9 +1,9 @@
 // Cost of one frame: idle components and suspended routines should cost (next to) nothing.
 #include <benchmark/benchmark.h>
 
-#include "platform/engine.h"
-#include "platform/routine.h"
-#include "platform/scene.h"
+#include "platform/core/engine.h"
+#include "platform/core/routine.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 namespace {

@@ -9,10 +9,10 @@
 #include "mission_play/BaseUI.h"
 #include "mission_play/InGameController.h"
 #include "mission_play/MissionManager.h"
-#include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/log.h"
-#include "platform/scene.h"
+#include "platform/core/engine.h"
+#include "platform/input/input.h"
+#include "platform/core/log.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 namespace {

@@ -4,11 +4,11 @@
 
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/navigation.h"
-#include "platform/physics.h"
-#include "platform/random.h"
-#include "platform/scene.h"
+#include "platform/core/engine.h"
+#include "platform/navigation/navigation.h"
+#include "platform/physics/physics.h"
+#include "platform/core/random.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <utility>
 
-#include "platform/object.h"
-#include "platform/scene.h"
-#include "platform/ui.h"
+#include "platform/core/object.h"
+#include "platform/core/scene.h"
+#include "platform/ui/ui.h"
 
 namespace sable::build {
 

@@ -13,7 +13,7 @@
 #include "menus/WeaponsStoreController.h"
 #include "mission_play/MissionManager.h"
 #include "mission_play/StoreManager.h"
-#include "platform/scene.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 namespace {

@@ -15,16 +15,16 @@
 #include "enemies/Enemy_NavPause.h"
 #include "enemies/Enemy_RagdollActivation.h"
 #include "enemies/Enemy_VahicleController.h"
-#include "platform/animation.h"
-#include "platform/audio.h"
+#include "platform/animation/animation.h"
+#include "platform/audio/audio.h"
 #include "platform/fps/RemoveBody.h"
-#include "platform/navigation.h"
+#include "platform/navigation/navigation.h"
 #include "platform/packages/PathFollower.h"
 #include "platform/packages/Rocket.h"
 #include "platform/packages/SquadBullet.h"
 #include "platform/packages/WeaponLauncher.h"
-#include "platform/physics.h"
-#include "platform/ui.h"
+#include "platform/physics/physics.h"
+#include "platform/ui/ui.h"
 
 namespace sable {
 namespace {

@@ -5,8 +5,8 @@
 #include "content/Builders.h"
 #include "mission_play/InGameController.h"
 #include "mission_play/InGameUIController.h"
-#include "platform/scene.h"
-#include "platform/ui.h"
+#include "platform/core/scene.h"
+#include "platform/ui/ui.h"
 
 namespace sable {
 namespace {

@@ -20,8 +20,8 @@
 #include "platform/fps/NPCRegistry.h"
 #include "platform/fps/Weapon.h"
 #include "platform/packages/TouchControls.h"
-#include "platform/physics.h"
-#include "platform/ui.h"
+#include "platform/physics/physics.h"
+#include "platform/ui/ui.h"
 #include "player/InputControl.h"
 
 namespace sable {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "mission_play/Mission.h"
-#include "platform/scene.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 

@@ -2,8 +2,8 @@
 // listeners run at the component's Start, before the level's first frame of play.
 #pragma once
 
-#include "platform/event.h"
-#include "platform/scene.h"
+#include "platform/core/event.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "content/MissionCatalogue.h"
-#include "platform/data_file.h"
+#include "platform/services/data_file.h"
 
 namespace sable {
 namespace {

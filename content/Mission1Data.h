@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "enemies/EnemyTypes.h"
-#include "platform/math.h"
+#include "platform/core/math.h"
 
 namespace sable {
 

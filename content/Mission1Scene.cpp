@@ -22,8 +22,8 @@
 #include "platform/packages/PathFollower.h"
 #include "platform/packages/WaypointPath.h"
 #include "platform/packages/WeaponLauncher.h"
-#include "platform/physics.h"
-#include "platform/ui.h"
+#include "platform/physics/physics.h"
+#include "platform/ui/ui.h"
 #include "player/PlayerVahicleGetAttacked.h"
 
 namespace sable {

@@ -18,7 +18,7 @@
 #include <string_view>
 
 #include "content/Mission1Data.h"
-#include "platform/math.h"
+#include "platform/core/math.h"
 
 namespace sable {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/data_file.h"
+#include "platform/services/data_file.h"
 
 namespace sable {
 namespace {

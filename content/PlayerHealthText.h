@@ -2,8 +2,8 @@
 // written into a text whenever they change.
 #pragma once
 
-#include "platform/object.h"
-#include "platform/scene.h"
+#include "platform/core/object.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "platform/scene.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 

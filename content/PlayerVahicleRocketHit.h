@@ -3,8 +3,8 @@
 // it alone.
 #pragma once
 
-#include "platform/damage.h"
-#include "platform/scene.h"
+#include "platform/physics/damage.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 

@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "platform/animation.h"
-#include "platform/navigation.h"
-#include "platform/object.h"
+#include "platform/animation/animation.h"
+#include "platform/navigation/navigation.h"
+#include "platform/core/object.h"
 #include "platform/packages/PathFollower.h"
-#include "platform/scene.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 

@@ -1,7 +1,7 @@
 #include "enemies/Enemy_Attack.h"
 
 #include "enemies/Enemy_Master.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace sable {
 

@@ -4,9 +4,9 @@
 #pragma once
 
 #include "enemies/Enemy_Master.h"
-#include "platform/object.h"
-#include "platform/physics.h"
-#include "platform/scene.h"
+#include "platform/core/object.h"
+#include "platform/physics/physics.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 

@@ -9,10 +9,10 @@
 #include <utility>
 
 #include "enemies/Enemy_Master.h"
-#include "platform/engine.h"
-#include "platform/log.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
 #include "platform/packages/SquadBullet.h"
-#include "platform/random.h"
+#include "platform/core/random.h"
 
 namespace sable {
 

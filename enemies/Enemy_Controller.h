@@ -15,15 +15,15 @@
 
 #include "enemies/EnemyTypes.h"
 #include "enemies/Enemy_Master.h"
-#include "platform/audio.h"
-#include "platform/event.h"
-#include "platform/math.h"
-#include "platform/navigation.h"
-#include "platform/object.h"
+#include "platform/audio/audio.h"
+#include "platform/core/event.h"
+#include "platform/core/math.h"
+#include "platform/navigation/navigation.h"
+#include "platform/core/object.h"
 #include "platform/packages/WaypointPath.h"
 #include "platform/packages/WeaponLauncher.h"
-#include "platform/routine.h"
-#include "platform/scene.h"
+#include "platform/core/routine.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 

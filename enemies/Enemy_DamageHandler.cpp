@@ -2,8 +2,8 @@
 
 #include "enemies/Enemy_Health.h"
 #include "mission_play/InGameController.h"
-#include "platform/log.h"
-#include "platform/random.h"
+#include "platform/core/log.h"
+#include "platform/core/random.h"
 
 namespace sable {
 

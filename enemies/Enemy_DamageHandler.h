@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/damage.h"
-#include "platform/math.h"
-#include "platform/object.h"
-#include "platform/scene.h"
+#include "platform/physics/damage.h"
+#include "platform/core/math.h"
+#include "platform/core/object.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 

@@ -2,8 +2,8 @@
 
 #include "enemies/Enemy_Master.h"
 #include "mission_play/GameManager_References.h"
-#include "platform/engine.h"
-#include "platform/random.h"
+#include "platform/core/engine.h"
+#include "platform/core/random.h"
 
 namespace sable {
 

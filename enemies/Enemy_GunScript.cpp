@@ -4,7 +4,7 @@
 
 #include "enemies/Enemy_Controller.h"
 #include "platform/packages/SquadBullet.h"
-#include "platform/random.h"
+#include "platform/core/random.h"
 
 namespace sable {
 

@@ -3,11 +3,11 @@
 // controller's own per-frame gunfire; a scene drives it through BulletFiringCycle.
 #pragma once
 
-#include "platform/audio.h"
-#include "platform/object.h"
-#include "platform/physics.h"
-#include "platform/routine.h"
-#include "platform/scene.h"
+#include "platform/audio/audio.h"
+#include "platform/core/object.h"
+#include "platform/physics/physics.h"
+#include "platform/core/routine.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 

@@ -7,13 +7,13 @@
 #include "enemies/Enemy_Master.h"
 #include "mission_play/InGameController.h"
 #include "mission_play/InGameUIController.h"
-#include "platform/audio.h"
-#include "platform/camera.h"
-#include "platform/engine.h"
+#include "platform/audio/audio.h"
+#include "platform/ui/camera.h"
+#include "platform/core/engine.h"
 #include "platform/fps/RemoveBody.h"
-#include "platform/log.h"
-#include "platform/navigation.h"
-#include "platform/ui.h"
+#include "platform/core/log.h"
+#include "platform/navigation/navigation.h"
+#include "platform/ui/ui.h"
 
 namespace sable {
 

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "platform/event.h"
-#include "platform/object.h"
-#include "platform/scene.h"
+#include "platform/core/event.h"
+#include "platform/core/object.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 

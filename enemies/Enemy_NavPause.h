@@ -3,10 +3,10 @@
 #pragma once
 
 #include "enemies/Enemy_Master.h"
-#include "platform/navigation.h"
-#include "platform/object.h"
-#include "platform/routine.h"
-#include "platform/scene.h"
+#include "platform/navigation/navigation.h"
+#include "platform/core/object.h"
+#include "platform/core/routine.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 

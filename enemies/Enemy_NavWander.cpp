@@ -1,8 +1,8 @@
 #include "enemies/Enemy_NavWander.h"
 
 #include "enemies/Enemy_Master.h"
-#include "platform/engine.h"
-#include "platform/random.h"
+#include "platform/core/engine.h"
+#include "platform/core/random.h"
 
 namespace sable {
 

@@ -1,7 +1,7 @@
 #include "enemies/Enemy_RagdollActivation.h"
 
 #include "enemies/Enemy_Master.h"
-#include "platform/physics.h"
+#include "platform/physics/physics.h"
 
 namespace sable {
 

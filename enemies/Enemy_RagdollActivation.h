@@ -2,8 +2,8 @@
 // collider, body under gravity) when the soldier's hub announces the death.
 #pragma once
 
-#include "platform/object.h"
-#include "platform/scene.h"
+#include "platform/core/object.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 

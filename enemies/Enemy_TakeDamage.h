@@ -2,8 +2,8 @@
 // listens) and takes itself off the body when the soldier dies.
 #pragma once
 
-#include "platform/object.h"
-#include "platform/scene.h"
+#include "platform/core/object.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 

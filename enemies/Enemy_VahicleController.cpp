@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "mission_play/InGameController.h"
-#include "platform/camera.h"
-#include "platform/engine.h"
+#include "platform/ui/camera.h"
+#include "platform/core/engine.h"
 
 namespace sable {
 

@@ -4,13 +4,13 @@
 // counts once as a killed enemy.
 #pragma once
 
-#include "platform/damage.h"
-#include "platform/object.h"
+#include "platform/physics/damage.h"
+#include "platform/core/object.h"
 #include "platform/packages/PathFollower.h"
 #include "platform/packages/WeaponLauncher.h"
-#include "platform/routine.h"
-#include "platform/scene.h"
-#include "platform/ui.h"
+#include "platform/core/routine.h"
+#include "platform/core/scene.h"
+#include "platform/ui/ui.h"
 
 namespace sable {
 

@@ -5,11 +5,11 @@
 
 #include <vector>
 
-#include "platform/math.h"
-#include "platform/navigation.h"
-#include "platform/object.h"
-#include "platform/routine.h"
-#include "platform/scene.h"
+#include "platform/core/math.h"
+#include "platform/navigation/navigation.h"
+#include "platform/core/object.h"
+#include "platform/core/routine.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 

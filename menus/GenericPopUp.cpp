@@ -1,7 +1,7 @@
 #include "menus/GenericPopUp.h"
 
 #include "mission_play/SoundHooks.h"
-#include "platform/application.h"
+#include "platform/services/application.h"
 
 namespace sable {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/scene.h"
-#include "platform/ui.h"
+#include "platform/core/scene.h"
+#include "platform/ui/ui.h"
 
 namespace sable {
 

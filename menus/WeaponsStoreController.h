@@ -3,8 +3,8 @@
 // store, never in a field, so every reader sees the same number.
 #pragma once
 
-#include "platform/scene.h"
-#include "platform/single_service.h"
+#include "platform/core/scene.h"
+#include "platform/core/single_service.h"
 
 namespace sable {
 

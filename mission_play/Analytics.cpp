@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "platform/analytics.h"
+#include "platform/services/analytics.h"
 
 namespace sable {
 namespace {

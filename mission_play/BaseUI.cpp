@@ -10,10 +10,10 @@
 #include "mission_play/PrefKeys.h"
 #include "mission_play/SoundHooks.h"
 #include "mission_play/StoreManager.h"
-#include "platform/engine.h"
-#include "platform/log.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
 #include "platform/packages/Tween.h"
-#include "platform/prefs.h"
+#include "platform/services/prefs.h"
 
 namespace sable {
 namespace {

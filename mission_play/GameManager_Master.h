@@ -3,8 +3,8 @@
 // that object and subscribe while they are enabled.
 #pragma once
 
-#include "platform/event.h"
-#include "platform/scene.h"
+#include "platform/core/event.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 

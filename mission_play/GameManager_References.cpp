@@ -1,7 +1,7 @@
 #include "mission_play/GameManager_References.h"
 
-#include "platform/engine.h"
-#include "platform/log.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
 
 namespace sable {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/object.h"
-#include "platform/scene.h"
+#include "platform/core/object.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 

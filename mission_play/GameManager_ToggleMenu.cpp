@@ -1,7 +1,7 @@
 #include "mission_play/GameManager_ToggleMenu.h"
 
-#include "platform/input.h"
-#include "platform/log.h"
+#include "platform/input/input.h"
+#include "platform/core/log.h"
 
 namespace sable {
 

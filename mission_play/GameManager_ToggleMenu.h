@@ -3,8 +3,8 @@
 #pragma once
 
 #include "mission_play/GameManager_Master.h"
-#include "platform/object.h"
-#include "platform/scene.h"
+#include "platform/core/object.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 

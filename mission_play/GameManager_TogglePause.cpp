@@ -1,6 +1,6 @@
 #include "mission_play/GameManager_TogglePause.h"
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace sable {
 

@@ -9,13 +9,13 @@
 #include "mission_play/PrefKeys.h"
 #include "mission_play/SoundHooks.h"
 #include "mission_play/StoreManager.h"
-#include "platform/camera.h"
+#include "platform/ui/camera.h"
 #include "platform/fps/FPSPlayer.h"
 #include "platform/fps/NPCRegistry.h"
 #include "platform/fps/Weapon.h"
 #include "platform/fps/WeaponSwitcher.h"
-#include "platform/prefs.h"
-#include "platform/ui.h"
+#include "platform/services/prefs.h"
+#include "platform/ui/ui.h"
 
 namespace sable {
 namespace {

@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/object.h"
-#include "platform/routine.h"
-#include "platform/scene.h"
-#include "platform/single_service.h"
+#include "platform/core/object.h"
+#include "platform/core/routine.h"
+#include "platform/core/scene.h"
+#include "platform/core/single_service.h"
 
 namespace sable {
 

@@ -2,8 +2,8 @@
 
 #include "mission_play/InGameController.h"
 #include "mission_play/PrefKeys.h"
-#include "platform/engine.h"
-#include "platform/prefs.h"
+#include "platform/core/engine.h"
+#include "platform/services/prefs.h"
 
 namespace sable {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/object.h"
-#include "platform/routine.h"
-#include "platform/scene.h"
+#include "platform/core/object.h"
+#include "platform/core/routine.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 

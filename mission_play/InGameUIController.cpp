@@ -9,11 +9,11 @@
 #include "mission_play/PrefKeys.h"
 #include "mission_play/SoundHooks.h"
 #include "mission_play/StoreManager.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "platform/fps/FPSLook.h"
 #include "platform/fps/FPSPlayer.h"
 #include "platform/fps/WeaponSwitcher.h"
-#include "platform/prefs.h"
+#include "platform/services/prefs.h"
 
 namespace sable {
 namespace {

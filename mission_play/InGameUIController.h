@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/routine.h"
-#include "platform/scene.h"
-#include "platform/ui.h"
+#include "platform/core/routine.h"
+#include "platform/core/scene.h"
+#include "platform/ui/ui.h"
 
 namespace sable {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "mission_play/InGameController.h"
-#include "platform/object.h"
-#include "platform/scene.h"
+#include "platform/core/object.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 

@@ -1,7 +1,7 @@
 #include "mission_play/MissionManager.h"
 
 #include "mission_play/PrefKeys.h"
-#include "platform/prefs.h"
+#include "platform/services/prefs.h"
 
 namespace sable {
 namespace {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "mission_play/Mission.h"
-#include "platform/scene.h"
-#include "platform/single_service.h"
+#include "platform/core/scene.h"
+#include "platform/core/single_service.h"
 
 namespace sable {
 

@@ -4,9 +4,9 @@
 
 #include "mission_play/GameManager_Master.h"
 #include "mission_play/Player_Master.h"
-#include "platform/object.h"
-#include "platform/scene.h"
-#include "platform/ui.h"
+#include "platform/core/object.h"
+#include "platform/core/scene.h"
+#include "platform/ui/ui.h"
 
 namespace sable {
 

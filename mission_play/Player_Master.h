@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/event.h"
-#include "platform/scene.h"
+#include "platform/core/event.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 

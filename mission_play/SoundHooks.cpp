@@ -1,9 +1,9 @@
 #include "mission_play/SoundHooks.h"
 
 #include "mission_play/PrefKeys.h"
-#include "platform/engine.h"
-#include "platform/object.h"
-#include "platform/prefs.h"
+#include "platform/core/engine.h"
+#include "platform/core/object.h"
+#include "platform/services/prefs.h"
 
 namespace sable {
 namespace {

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "mission_play/PrefKeys.h"
-#include "platform/prefs.h"
+#include "platform/services/prefs.h"
 
 namespace sable {
 namespace {

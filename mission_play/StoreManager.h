@@ -5,8 +5,8 @@
 
 #include <array>
 
-#include "platform/scene.h"
-#include "platform/single_service.h"
+#include "platform/core/scene.h"
+#include "platform/core/single_service.h"
 
 namespace sable {
 

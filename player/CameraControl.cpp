@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/animation.h"
-#include "platform/engine.h"
+#include "platform/animation/animation.h"
+#include "platform/core/engine.h"
 #include "platform/fps/FPSBodyController.h"
 #include "platform/fps/FPSCameraAnimation.h"
 #include "platform/fps/FPSLook.h"

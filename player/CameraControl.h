@@ -8,9 +8,9 @@
 
 #include <cstdint>
 
-#include "platform/math.h"
-#include "platform/physics.h"
-#include "platform/scene.h"
+#include "platform/core/math.h"
+#include "platform/physics/physics.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 

@@ -2,7 +2,7 @@
 
 #include "mission_play/InGameController.h"
 #include "platform/fps/Weapon.h"
-#include "platform/log.h"
+#include "platform/core/log.h"
 
 namespace sable {
 namespace {

@@ -8,8 +8,8 @@
 
 #include <vector>
 
-#include "platform/routine.h"
-#include "platform/scene.h"
+#include "platform/core/routine.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 

@@ -10,14 +10,14 @@
 #include "mission_play/InGameUIController.h"
 #include "mission_play/Level_Manager.h"
 #include "mission_play/PrefKeys.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "platform/fps/FPSBodyController.h"
 #include "platform/fps/FPSLook.h"
 #include "platform/fps/FPSPlayer.h"
-#include "platform/input.h"
-#include "platform/navigation.h"
+#include "platform/input/input.h"
+#include "platform/navigation/navigation.h"
 #include "platform/packages/VirtualInput.h"
-#include "platform/prefs.h"
+#include "platform/services/prefs.h"
 
 namespace sable {
 namespace {

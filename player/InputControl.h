@@ -9,10 +9,10 @@
 #pragma once
 
 #include "platform/fps/InputRecord.h"
-#include "platform/math.h"
-#include "platform/object.h"
-#include "platform/routine.h"
-#include "platform/scene.h"
+#include "platform/core/math.h"
+#include "platform/core/object.h"
+#include "platform/core/routine.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 

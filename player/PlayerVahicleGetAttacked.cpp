@@ -1,7 +1,7 @@
 #include "player/PlayerVahicleGetAttacked.h"
 
 #include "platform/fps/FPSPlayer.h"
-#include "platform/physics.h"
+#include "platform/physics/physics.h"
 
 namespace sable {
 

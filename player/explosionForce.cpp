@@ -1,8 +1,8 @@
 #include "player/explosionForce.h"
 
-#include "platform/damage.h"
-#include "platform/physics.h"
-#include "platform/random.h"
+#include "platform/physics/damage.h"
+#include "platform/physics/physics.h"
+#include "platform/core/random.h"
 
 namespace sable {
 

@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "platform/audio.h"
-#include "platform/math.h"
-#include "platform/scene.h"
+#include "platform/audio/audio.h"
+#include "platform/core/math.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 

@@ -1,13 +1,13 @@
 #include "player/knife.h"
 
-#include "platform/animation.h"
-#include "platform/engine.h"
-#include "platform/input.h"
+#include "platform/animation/animation.h"
+#include "platform/core/engine.h"
+#include "platform/input/input.h"
 #include "platform/packages/GrenadeThrower.h"
 #include "platform/packages/KitPlayerController.h"
 #include "platform/packages/RaycastFirer.h"
 #include "platform/packages/WeaponSelector.h"
-#include "platform/random.h"
+#include "platform/core/random.h"
 
 namespace sable {
 

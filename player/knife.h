@@ -25,12 +25,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio.h"
-#include "platform/camera.h"
-#include "platform/math.h"
-#include "platform/object.h"
-#include "platform/routine.h"
-#include "platform/scene.h"
+#include "platform/audio/audio.h"
+#include "platform/ui/camera.h"
+#include "platform/core/math.h"
+#include "platform/core/object.h"
+#include "platform/core/routine.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 

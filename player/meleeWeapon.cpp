@@ -1,8 +1,8 @@
 #include "player/meleeWeapon.h"
 
-#include "platform/animation.h"
+#include "platform/animation/animation.h"
 #include "platform/packages/RaycastFirer.h"
-#include "platform/random.h"
+#include "platform/core/random.h"
 
 namespace sable {
 

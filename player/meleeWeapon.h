@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio.h"
-#include "platform/object.h"
-#include "platform/scene.h"
+#include "platform/audio/audio.h"
+#include "platform/core/object.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 

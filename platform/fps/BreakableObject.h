@@ -3,10 +3,10 @@
 // and goes.
 #pragma once
 
-#include "platform/audio.h"
-#include "platform/damage.h"
-#include "platform/event.h"
-#include "platform/scene.h"
+#include "platform/audio/audio.h"
+#include "platform/physics/damage.h"
+#include "platform/core/event.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 

@@ -6,7 +6,7 @@
 #include "platform/fps/NPCRegistry.h"
 #include "platform/fps/PlayAudioAtPosition.h"
 #include "platform/fps/RemoveBody.h"
-#include "platform/physics.h"
+#include "platform/physics/physics.h"
 
 namespace sable {
 

@@ -3,12 +3,12 @@
 // the game's own soldiers' damage components included.
 #pragma once
 
-#include "platform/audio.h"
-#include "platform/damage.h"
-#include "platform/event.h"
+#include "platform/audio/audio.h"
+#include "platform/physics/damage.h"
+#include "platform/core/event.h"
 #include "platform/fps/NPCSpawner.h"
-#include "platform/math.h"
-#include "platform/scene.h"
+#include "platform/core/math.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 

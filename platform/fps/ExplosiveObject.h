@@ -5,11 +5,11 @@
 // The blast itself is the packages' Blast::Explode, shared with rockets and grenades.
 #pragma once
 
-#include "platform/audio.h"
-#include "platform/damage.h"
-#include "platform/math.h"
-#include "platform/object.h"
-#include "platform/scene.h"
+#include "platform/audio/audio.h"
+#include "platform/physics/damage.h"
+#include "platform/core/math.h"
+#include "platform/core/object.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "platform/fps/FPSLook.h"
 #include "platform/fps/FPSPlayer.h"
 #include "platform/fps/InputRecord.h"
 #include "platform/packages/KitPlayerController.h"
-#include "platform/physics.h"
+#include "platform/physics/physics.h"
 
 namespace sable {
 namespace {

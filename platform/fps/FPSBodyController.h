@@ -6,10 +6,10 @@
 
 #include <vector>
 
-#include "platform/event.h"
-#include "platform/math.h"
-#include "platform/physics.h"
-#include "platform/scene.h"
+#include "platform/core/event.h"
+#include "platform/core/math.h"
+#include "platform/physics/physics.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 

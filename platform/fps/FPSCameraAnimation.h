@@ -3,8 +3,8 @@
 // rig adds its values every frame.
 #pragma once
 
-#include "platform/math.h"
-#include "platform/scene.h"
+#include "platform/core/math.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 

@@ -3,7 +3,7 @@
 // parent of the main camera.
 #pragma once
 
-#include "platform/scene.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 

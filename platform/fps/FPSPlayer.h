@@ -5,10 +5,10 @@
 
 #include <functional>
 
-#include "platform/damage.h"
-#include "platform/event.h"
-#include "platform/routine.h"
-#include "platform/scene.h"
+#include "platform/physics/damage.h"
+#include "platform/core/event.h"
+#include "platform/core/routine.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 

@@ -2,7 +2,7 @@
 // third-person mode while such a weapon aims. Sits on the weapon's object beside its Weapon.
 #pragma once
 
-#include "platform/scene.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 

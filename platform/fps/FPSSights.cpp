@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "platform/fps/InputRecord.h"
 
 namespace sable {

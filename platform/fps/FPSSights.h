@@ -3,8 +3,8 @@
 // the player's root object; the camera rig reads and writes it every frame.
 #pragma once
 
-#include "platform/math.h"
-#include "platform/scene.h"
+#include "platform/core/math.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 

@@ -3,8 +3,8 @@
 // holder; the camera rig disables it while the view is in third person.
 #pragma once
 
-#include "platform/math.h"
-#include "platform/scene.h"
+#include "platform/core/math.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 

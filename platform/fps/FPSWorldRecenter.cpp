@@ -1,6 +1,6 @@
 #include "platform/fps/FPSWorldRecenter.h"
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace sable {
 

@@ -5,7 +5,7 @@
 // never shift.
 #pragma once
 
-#include "platform/scene.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 

@@ -11,9 +11,9 @@
 // late, the previous one's), so one-frame presses are never lost.
 #pragma once
 
-#include "platform/math.h"
-#include "platform/object.h"
-#include "platform/scene.h"
+#include "platform/core/math.h"
+#include "platform/core/object.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 

@@ -3,8 +3,8 @@
 #include "platform/fps/CharacterDamage.h"
 #include "platform/fps/FPSPlayer.h"
 #include "platform/fps/PlayAudioAtPosition.h"
-#include "platform/physics.h"
-#include "platform/random.h"
+#include "platform/physics/physics.h"
+#include "platform/core/random.h"
 
 namespace sable {
 

@@ -7,10 +7,10 @@
 // character from close by may play a head-shot sound and start the player's bullet time.
 #pragma once
 
-#include "platform/audio.h"
-#include "platform/damage.h"
-#include "platform/math.h"
-#include "platform/scene.h"
+#include "platform/audio/audio.h"
+#include "platform/physics/damage.h"
+#include "platform/core/math.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 

@@ -1,7 +1,7 @@
 #include "platform/fps/MineExplosion.h"
 
 #include "platform/fps/ExplosiveObject.h"
-#include "platform/log.h"
+#include "platform/core/log.h"
 
 namespace sable {
 

@@ -3,9 +3,9 @@
 // blast. Hits reach that explosive directly, so a shot mine blows up as well.
 #pragma once
 
-#include "platform/object.h"
-#include "platform/physics.h"
-#include "platform/scene.h"
+#include "platform/core/object.h"
+#include "platform/physics/physics.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/single_service.h"
+#include "platform/core/single_service.h"
 
 namespace sable {
 namespace {

@@ -9,9 +9,9 @@
 #include <functional>
 #include <vector>
 
-#include "platform/math.h"
-#include "platform/object.h"
-#include "platform/scene.h"
+#include "platform/core/math.h"
+#include "platform/core/object.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 

@@ -1,6 +1,6 @@
 #include "platform/fps/NPCSpawner.h"
 
-#include "platform/log.h"
+#include "platform/core/log.h"
 
 namespace sable {
 

@@ -1,6 +1,6 @@
 #include "platform/fps/PlayAudioAtPosition.h"
 
-#include "platform/scene.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 

@@ -3,8 +3,8 @@
 // clip has played.
 #pragma once
 
-#include "platform/audio.h"
-#include "platform/math.h"
+#include "platform/audio/audio.h"
+#include "platform/core/math.h"
 
 namespace sable {
 

@@ -1,6 +1,6 @@
 #include "platform/fps/RemoveBody.h"
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace sable {
 

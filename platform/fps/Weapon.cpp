@@ -5,16 +5,16 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/audio.h"
-#include "platform/camera.h"
-#include "platform/damage.h"
-#include "platform/engine.h"
+#include "platform/audio/audio.h"
+#include "platform/ui/camera.h"
+#include "platform/physics/damage.h"
+#include "platform/core/engine.h"
 #include "platform/fps/FPSLook.h"
 #include "platform/fps/FPSPlayer.h"
 #include "platform/fps/InputRecord.h"
 #include "platform/fps/WeaponSwitcher.h"
-#include "platform/physics.h"
-#include "platform/random.h"
+#include "platform/physics/physics.h"
+#include "platform/core/random.h"
 
 namespace sable {
 namespace {

@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/event.h"
-#include "platform/math.h"
-#include "platform/physics.h"
-#include "platform/routine.h"
-#include "platform/scene.h"
+#include "platform/core/event.h"
+#include "platform/core/math.h"
+#include "platform/physics/physics.h"
+#include "platform/core/routine.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "platform/camera.h"
-#include "platform/engine.h"
+#include "platform/ui/camera.h"
+#include "platform/core/engine.h"
 #include "platform/fps/FPSPlayer.h"
 #include "platform/fps/InputRecord.h"
 #include "platform/fps/Weapon.h"
-#include "platform/physics.h"
-#include "platform/prefs.h"
+#include "platform/physics/physics.h"
+#include "platform/services/prefs.h"
 
 namespace sable {
 

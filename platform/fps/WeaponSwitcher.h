@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/event.h"
-#include "platform/math.h"
-#include "platform/routine.h"
-#include "platform/scene.h"
+#include "platform/core/event.h"
+#include "platform/core/math.h"
+#include "platform/core/routine.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 

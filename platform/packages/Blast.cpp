@@ -3,8 +3,8 @@
 #include <deque>
 #include <vector>
 
-#include "platform/damage.h"
-#include "platform/scene.h"
+#include "platform/physics/damage.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 namespace {

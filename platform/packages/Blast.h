@@ -18,9 +18,9 @@
 // with Rigidbody::AddExplosionForce.
 #pragma once
 
-#include "platform/math.h"
-#include "platform/object.h"
-#include "platform/physics.h"
+#include "platform/core/math.h"
+#include "platform/core/object.h"
+#include "platform/physics/physics.h"
 
 namespace sable {
 

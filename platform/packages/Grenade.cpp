@@ -1,6 +1,6 @@
 #include "platform/packages/Grenade.h"
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace sable {
 

@@ -6,9 +6,9 @@
 // while the game is paused.
 #pragma once
 
-#include "platform/object.h"
+#include "platform/core/object.h"
 #include "platform/packages/Blast.h"
-#include "platform/scene.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 

@@ -1,9 +1,9 @@
 #include "platform/packages/GrenadeThrower.h"
 
-#include "platform/animation.h"
+#include "platform/animation/animation.h"
 #include "platform/packages/Grenade.h"
 #include "platform/packages/WeaponSelector.h"
-#include "platform/physics.h"
+#include "platform/physics/physics.h"
 
 namespace sable {
 

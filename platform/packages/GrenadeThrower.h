@@ -3,9 +3,9 @@
 // grenade from its throw point forward with a push.
 #pragma once
 
-#include "platform/event.h"
-#include "platform/object.h"
-#include "platform/scene.h"
+#include "platform/core/event.h"
+#include "platform/core/object.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 

@@ -5,7 +5,7 @@
 // reads it.
 #pragma once
 
-#include "platform/scene.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 

@@ -12,11 +12,11 @@
 #include <deque>
 #include <vector>
 
-#include "platform/event.h"
-#include "platform/math.h"
-#include "platform/object.h"
+#include "platform/core/event.h"
+#include "platform/core/math.h"
+#include "platform/core/object.h"
 #include "platform/packages/WaypointPath.h"
-#include "platform/scene.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 

@@ -1,8 +1,8 @@
 #include "platform/packages/RaycastFirer.h"
 
-#include "platform/damage.h"
+#include "platform/physics/damage.h"
 #include "platform/packages/ShotCast.h"
-#include "platform/random.h"
+#include "platform/core/random.h"
 
 namespace sable {
 

@@ -5,9 +5,9 @@
 // and call FireMelee at the moment the blow lands.
 #pragma once
 
-#include "platform/object.h"
-#include "platform/physics.h"
-#include "platform/scene.h"
+#include "platform/core/object.h"
+#include "platform/physics/physics.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 

@@ -6,11 +6,11 @@
 // pass through anything; it needs no collider or rigid body of its own.
 #pragma once
 
-#include "platform/math.h"
-#include "platform/object.h"
+#include "platform/core/math.h"
+#include "platform/core/object.h"
 #include "platform/packages/Blast.h"
-#include "platform/physics.h"
-#include "platform/scene.h"
+#include "platform/physics/physics.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 

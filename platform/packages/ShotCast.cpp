@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/scene.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 namespace {

@@ -2,8 +2,8 @@
 // nearest solid collider along a segment, passing through the shooter's own colliders.
 #pragma once
 
-#include "platform/math.h"
-#include "platform/physics.h"
+#include "platform/core/math.h"
+#include "platform/physics/physics.h"
 
 namespace sable {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/damage.h"
-#include "platform/engine.h"
+#include "platform/physics/damage.h"
+#include "platform/core/engine.h"
 #include "platform/packages/ShotCast.h"
 
 namespace sable {

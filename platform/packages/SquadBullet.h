@@ -7,10 +7,10 @@
 // creating it.
 #pragma once
 
-#include "platform/math.h"
-#include "platform/object.h"
-#include "platform/physics.h"
-#include "platform/scene.h"
+#include "platform/core/math.h"
+#include "platform/core/object.h"
+#include "platform/physics/physics.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 

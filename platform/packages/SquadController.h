@@ -9,9 +9,9 @@
 
 #include <vector>
 
-#include "platform/event.h"
-#include "platform/object.h"
-#include "platform/scene.h"
+#include "platform/core/event.h"
+#include "platform/core/object.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 

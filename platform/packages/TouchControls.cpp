@@ -1,7 +1,7 @@
 #include "platform/packages/TouchControls.h"
 
 #include "platform/packages/VirtualInput.h"
-#include "platform/ui.h"
+#include "platform/ui/ui.h"
 
 namespace sable {
 namespace {

@@ -11,9 +11,9 @@
 
 #include <string>
 
-#include "platform/event.h"
-#include "platform/math.h"
-#include "platform/scene.h"
+#include "platform/core/event.h"
+#include "platform/core/math.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace sable {
 

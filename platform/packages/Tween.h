@@ -19,9 +19,9 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/math.h"
-#include "platform/object.h"
-#include "platform/scene.h"
+#include "platform/core/math.h"
+#include "platform/core/object.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 

@@ -4,8 +4,8 @@
 #include <map>
 #include <string>
 
-#include "platform/engine.h"
-#include "platform/input.h"
+#include "platform/core/engine.h"
+#include "platform/input/input.h"
 
 namespace sable {
 namespace {

@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "platform/math.h"
-#include "platform/object.h"
-#include "platform/scene.h"
+#include "platform/core/math.h"
+#include "platform/core/object.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 

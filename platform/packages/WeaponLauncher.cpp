@@ -1,6 +1,6 @@
 #include "platform/packages/WeaponLauncher.h"
 
-#include "platform/log.h"
+#include "platform/core/log.h"
 #include "platform/packages/Rocket.h"
 
 namespace sable {

@@ -3,9 +3,9 @@
 // own (see Rocket), so it lives on when the launcher or its owner is destroyed.
 #pragma once
 
-#include "platform/audio.h"
-#include "platform/object.h"
-#include "platform/scene.h"
+#include "platform/audio/audio.h"
+#include "platform/core/object.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 

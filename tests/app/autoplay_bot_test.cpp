@@ -10,11 +10,11 @@
 #include "content/EnemyTemplates.h"
 #include "mission_play/InGameController.h"
 #include "mission_play/MissionManager.h"
-#include "platform/camera.h"
-#include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/physics.h"
-#include "platform/ui.h"
+#include "platform/ui/camera.h"
+#include "platform/core/engine.h"
+#include "platform/input/input.h"
+#include "platform/physics/physics.h"
+#include "platform/ui/ui.h"
 #include "tests/support/GameFixture.h"
 
 namespace sable::tests {

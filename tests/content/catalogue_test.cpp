@@ -9,7 +9,7 @@
 #include "content/Content.h"
 #include "content/MissionCatalogue.h"
 #include "mission_play/MissionManager.h"
-#include "platform/data_file.h"
+#include "platform/services/data_file.h"
 #include "tests/support/GameFixture.h"
 
 namespace sable {

@@ -11,16 +11,16 @@
 
 #include "enemies/Enemy_Controller.h"
 #include "enemies/Enemy_Master.h"
-#include "platform/audio.h"
-#include "platform/engine.h"
-#include "platform/math.h"
-#include "platform/navigation.h"
+#include "platform/audio/audio.h"
+#include "platform/core/engine.h"
+#include "platform/core/math.h"
+#include "platform/navigation/navigation.h"
 #include "platform/packages/Rocket.h"
 #include "platform/packages/SquadBullet.h"
 #include "platform/packages/WaypointPath.h"
 #include "platform/packages/WeaponLauncher.h"
-#include "platform/physics.h"
-#include "platform/scene.h"
+#include "platform/physics/physics.h"
+#include "platform/core/scene.h"
 #include "tests/support/GameFixture.h"
 
 namespace sable {

@@ -7,11 +7,11 @@
 
 #include "enemies/Enemy_Animation.h"
 #include "enemies/Enemy_Master.h"
-#include "platform/animation.h"
-#include "platform/log.h"
+#include "platform/animation/animation.h"
+#include "platform/core/log.h"
 #include "platform/packages/PathFollower.h"
 #include "platform/packages/WaypointPath.h"
-#include "platform/scene.h"
+#include "platform/core/scene.h"
 #include "tests/support/GameFixture.h"
 
 namespace sable {

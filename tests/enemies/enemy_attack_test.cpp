@@ -8,10 +8,10 @@
 #include "enemies/Enemy_CollisionField.h"
 #include "enemies/Enemy_GunScript.h"
 #include "enemies/Enemy_Master.h"
-#include "platform/audio.h"
-#include "platform/engine.h"
+#include "platform/audio/audio.h"
+#include "platform/core/engine.h"
 #include "platform/packages/SquadBullet.h"
-#include "platform/physics.h"
+#include "platform/physics/physics.h"
 #include "tests/support/GameFixture.h"
 
 namespace sable::tests {

@@ -9,14 +9,14 @@
 
 #include "enemies/Enemy_Controller.h"
 #include "enemies/Enemy_Master.h"
-#include "platform/audio.h"
-#include "platform/engine.h"
-#include "platform/math.h"
-#include "platform/navigation.h"
+#include "platform/audio/audio.h"
+#include "platform/core/engine.h"
+#include "platform/core/math.h"
+#include "platform/navigation/navigation.h"
 #include "platform/packages/SquadBullet.h"
 #include "platform/packages/WaypointPath.h"
-#include "platform/physics.h"
-#include "platform/scene.h"
+#include "platform/physics/physics.h"
+#include "platform/core/scene.h"
 #include "tests/support/GameFixture.h"
 
 namespace sable {

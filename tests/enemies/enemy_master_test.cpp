@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "enemies/Enemy_Master.h"
-#include "platform/scene.h"
+#include "platform/core/scene.h"
 #include "tests/support/GameFixture.h"
 
 namespace sable {

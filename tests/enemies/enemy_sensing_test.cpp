@@ -10,9 +10,9 @@
 #include "enemies/Enemy_NavWander.h"
 #include "enemies/Patrol.h"
 #include "mission_play/GameManager_References.h"
-#include "platform/engine.h"
-#include "platform/navigation.h"
-#include "platform/physics.h"
+#include "platform/core/engine.h"
+#include "platform/navigation/navigation.h"
+#include "platform/physics/physics.h"
 #include "tests/support/GameFixture.h"
 
 namespace sable::tests {

@@ -7,8 +7,8 @@
 #include "enemies/DestroyThis.h"
 #include "mission_play/InGameController.h"
 #include "mission_play/MissionManager.h"
-#include "platform/damage.h"
-#include "platform/engine.h"
+#include "platform/physics/damage.h"
+#include "platform/core/engine.h"
 #include "platform/fps/Weapon.h"
 #include "platform/fps/WeaponSwitcher.h"
 #include "platform/packages/Blast.h"
@@ -16,8 +16,8 @@
 #include "platform/packages/Rocket.h"
 #include "platform/packages/WaypointPath.h"
 #include "platform/packages/WeaponLauncher.h"
-#include "platform/physics.h"
-#include "platform/ui.h"
+#include "platform/physics/physics.h"
+#include "platform/ui/ui.h"
 #include "tests/support/GameFixture.h"
 
 namespace sable::tests {

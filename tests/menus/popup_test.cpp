@@ -7,9 +7,9 @@
 #include "menus/GenericPopUp.h"
 #include "mission_play/PrefKeys.h"
 #include "mission_play/SoundHooks.h"
-#include "platform/application.h"
-#include "platform/prefs.h"
-#include "platform/ui.h"
+#include "platform/services/application.h"
+#include "platform/services/prefs.h"
+#include "platform/ui/ui.h"
 #include "tests/support/GameFixture.h"
 
 namespace sable {

@@ -4,7 +4,7 @@
 
 #include "menus/WeaponsStoreController.h"
 #include "mission_play/PrefKeys.h"
-#include "platform/prefs.h"
+#include "platform/services/prefs.h"
 #include "tests/support/GameFixture.h"
 
 namespace sable {

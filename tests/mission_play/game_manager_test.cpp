@@ -5,8 +5,8 @@
 #include "mission_play/GameManager_References.h"
 #include "mission_play/GameManager_ToggleMenu.h"
 #include "mission_play/GameManager_TogglePause.h"
-#include "platform/engine.h"
-#include "platform/input.h"
+#include "platform/core/engine.h"
+#include "platform/input/input.h"
 #include "tests/support/GameFixture.h"
 
 namespace sable {

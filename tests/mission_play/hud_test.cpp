@@ -16,13 +16,13 @@
 #include "mission_play/PrefKeys.h"
 #include "mission_play/SoundHooks.h"
 #include "mission_play/StoreManager.h"
-#include "platform/analytics.h"
-#include "platform/engine.h"
+#include "platform/services/analytics.h"
+#include "platform/core/engine.h"
 #include "platform/fps/FPSLook.h"
 #include "platform/fps/FPSPlayer.h"
 #include "platform/fps/WeaponSwitcher.h"
-#include "platform/prefs.h"
-#include "platform/ui.h"
+#include "platform/services/prefs.h"
+#include "platform/ui/ui.h"
 #include "tests/support/GameFixture.h"
 
 namespace sable {

@@ -15,11 +15,11 @@
 #include "mission_play/MissionManager.h"
 #include "mission_play/Player_Health.h"
 #include "mission_play/StoreManager.h"
-#include "platform/camera.h"
-#include "platform/engine.h"
+#include "platform/ui/camera.h"
+#include "platform/core/engine.h"
 #include "platform/fps/FPSPlayer.h"
 #include "platform/fps/NPCRegistry.h"
-#include "platform/prefs.h"
+#include "platform/services/prefs.h"
 #include "tests/support/GameFixture.h"
 
 namespace sable::tests {

@@ -7,7 +7,7 @@
 #include "mission_play/MissionManager.h"
 #include "mission_play/PrefKeys.h"
 #include "mission_play/StoreManager.h"
-#include "platform/prefs.h"
+#include "platform/services/prefs.h"
 #include "tests/support/GameFixture.h"
 
 namespace sable {

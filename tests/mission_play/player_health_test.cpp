@@ -8,8 +8,8 @@
 #include "mission_play/GameManager_Master.h"
 #include "mission_play/Player_Health.h"
 #include "mission_play/Player_Master.h"
-#include "platform/scene.h"
-#include "platform/ui.h"
+#include "platform/core/scene.h"
+#include "platform/ui/ui.h"
 #include "tests/support/GameFixture.h"
 
 namespace sable {

@@ -17,11 +17,11 @@
 #include "mission_play/PrefKeys.h"
 #include "mission_play/SoundHooks.h"
 #include "mission_play/StoreManager.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "platform/fps/FPSLook.h"
-#include "platform/prefs.h"
-#include "platform/scene.h"
-#include "platform/ui.h"
+#include "platform/services/prefs.h"
+#include "platform/core/scene.h"
+#include "platform/ui/ui.h"
 #include "tests/support/GameFixture.h"
 
 namespace sable {

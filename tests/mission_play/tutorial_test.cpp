@@ -8,9 +8,9 @@
 #include "mission_play/InGameController.h"
 #include "mission_play/InGameTutorial.h"
 #include "mission_play/PrefKeys.h"
-#include "platform/engine.h"
-#include "platform/prefs.h"
-#include "platform/scene.h"
+#include "platform/core/engine.h"
+#include "platform/services/prefs.h"
+#include "platform/core/scene.h"
 #include "tests/support/GameFixture.h"
 
 namespace sable {

@@ -1,4 +1,4 @@
-#include "platform/analytics.h"
+#include "platform/services/analytics.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/engine.h"
-#include "platform/log.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
 
 namespace sable {
 namespace {

@@ -1,13 +1,13 @@
-#include "platform/application.h"
+#include "platform/services/application.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/camera.h"
-#include "platform/engine.h"
-#include "platform/scene.h"
+#include "platform/ui/camera.h"
+#include "platform/core/engine.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 namespace {

@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/animation.h"
-#include "platform/audio.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/scene.h"
+#include "platform/animation/animation.h"
+#include "platform/audio/audio.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 namespace {

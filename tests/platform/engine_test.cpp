@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/routine.h"
-#include "platform/scene.h"
-#include "platform/single_service.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/core/routine.h"
+#include "platform/core/scene.h"
+#include "platform/core/single_service.h"
 
 namespace sable {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "platform/camera.h"
-#include "platform/engine.h"
+#include "platform/ui/camera.h"
+#include "platform/core/engine.h"
 #include "platform/fps/CharacterDamage.h"
 #include "platform/fps/FPSBodyController.h"
 #include "platform/fps/FPSLook.h"
@@ -17,8 +17,8 @@
 #include "platform/packages/Rocket.h"
 #include "platform/packages/SquadBullet.h"
 #include "platform/packages/WeaponLauncher.h"
-#include "platform/physics.h"
-#include "platform/scene.h"
+#include "platform/physics/physics.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 namespace {

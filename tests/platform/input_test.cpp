@@ -1,12 +1,12 @@
-#include "platform/input.h"
+#include "platform/input/input.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/scene.h"
+#include "platform/core/engine.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 namespace {

@@ -2,9 +2,9 @@
 // table, mouse motion reads as one frame's look delta, and the keys themselves pass through.
 #include <gtest/gtest.h>
 
-#include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/keyboard_mapping.h"
+#include "platform/core/engine.h"
+#include "platform/input/input.h"
+#include "platform/input/keyboard_mapping.h"
 
 namespace sable {
 namespace {

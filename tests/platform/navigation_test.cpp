@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/math.h"
-#include "platform/navigation.h"
-#include "platform/physics.h"
-#include "platform/random.h"
-#include "platform/scene.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/core/math.h"
+#include "platform/navigation/navigation.h"
+#include "platform/physics/physics.h"
+#include "platform/core/random.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 namespace {

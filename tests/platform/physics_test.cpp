@@ -1,16 +1,16 @@
 // The physics contract the game relies on: queries under masks, triggers and contacts reported
 // in order to both sides, bodies that fall, rest, sleep and get pushed, the character capsule,
 // and colliders that follow their transforms within the frame.
-#include "platform/physics.h"
+#include "platform/physics/physics.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/scene.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 namespace {

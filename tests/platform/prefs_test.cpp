@@ -1,4 +1,4 @@
-#include "platform/prefs.h"
+#include "platform/services/prefs.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/ui.h"
+#include "platform/ui/ui.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/scene.h"
+#include "platform/core/engine.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 namespace {

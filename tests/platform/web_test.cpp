@@ -1,4 +1,4 @@
-#include "platform/web.h"
+#include "platform/services/web.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

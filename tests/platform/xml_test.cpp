@@ -1,12 +1,12 @@
-#include "platform/xml.h"
+#include "platform/services/xml.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/log.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
 
 namespace sable {
 namespace {

@@ -16,8 +16,8 @@
 #include "mission_play/Level_Manager.h"
 #include "mission_play/MissionManager.h"
 #include "mission_play/PrefKeys.h"
-#include "platform/physics.h"
-#include "platform/scene.h"
+#include "platform/physics/physics.h"
+#include "platform/core/scene.h"
 #include "player/InputControl.h"
 #include "tests/support/GameFixture.h"
 

@@ -5,16 +5,16 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/camera.h"
-#include "platform/damage.h"
-#include "platform/engine.h"
+#include "platform/ui/camera.h"
+#include "platform/physics/damage.h"
+#include "platform/core/engine.h"
 #include "platform/fps/FPSBodyController.h"
 #include "platform/fps/FPSLook.h"
 #include "platform/fps/Weapon.h"
 #include "platform/fps/WeaponSwitcher.h"
-#include "platform/input.h"
-#include "platform/navigation.h"
-#include "platform/physics.h"
+#include "platform/input/input.h"
+#include "platform/navigation/navigation.h"
+#include "platform/physics/physics.h"
 #include "tests/player/PlayerTestScene.h"
 
 namespace sable {

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <string>
 
-#include "platform/camera.h"
-#include "platform/engine.h"
+#include "platform/ui/camera.h"
+#include "platform/core/engine.h"
 #include "platform/fps/FPSBodyController.h"
 #include "platform/fps/FPSLook.h"
 #include "platform/fps/FPSPlayer.h"
@@ -19,8 +19,8 @@
 #include "platform/fps/InputRecord.h"
 #include "platform/fps/Weapon.h"
 #include "platform/fps/WeaponSwitcher.h"
-#include "platform/physics.h"
-#include "platform/scene.h"
+#include "platform/physics/physics.h"
+#include "platform/core/scene.h"
 #include "player/CameraControl.h"
 #include "tests/support/GameFixture.h"
 

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "menus/WeaponsStoreController.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "platform/fps/FPSBodyController.h"
 #include "platform/fps/FPSLook.h"
 #include "platform/fps/FPSPlayer.h"
-#include "platform/input.h"
-#include "platform/navigation.h"
-#include "platform/prefs.h"
+#include "platform/input/input.h"
+#include "platform/navigation/navigation.h"
+#include "platform/services/prefs.h"
 #include "tests/player/PlayerTestScene.h"
 
 namespace sable {

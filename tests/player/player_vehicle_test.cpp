@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "platform/fps/FPSPlayer.h"
-#include "platform/physics.h"
+#include "platform/physics/physics.h"
 #include "tests/support/GameFixture.h"
 
 namespace sable::tests {

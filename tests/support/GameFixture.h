@@ -11,10 +11,10 @@
 
 #include "content/Content.h"
 #include "content/LevelScene.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/prefs.h"
-#include "platform/scene.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/services/prefs.h"
+#include "platform/core/scene.h"
 
 namespace sable::tests {
 

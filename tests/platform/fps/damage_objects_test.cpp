@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio.h"
-#include "platform/damage.h"
-#include "platform/engine.h"
+#include "platform/audio/audio.h"
+#include "platform/physics/damage.h"
+#include "platform/core/engine.h"
 #include "platform/fps/BreakableObject.h"
 #include "platform/fps/CharacterDamage.h"
 #include "platform/fps/ExplosiveObject.h"
@@ -15,9 +15,9 @@
 #include "platform/fps/NPCSpawner.h"
 #include "platform/fps/PlayAudioAtPosition.h"
 #include "platform/fps/RemoveBody.h"
-#include "platform/log.h"
-#include "platform/physics.h"
-#include "platform/scene.h"
+#include "platform/core/log.h"
+#include "platform/physics/physics.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 namespace {

@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "platform/fps/NPCRegistry.h"
 #include "platform/fps/NPCSpawner.h"
-#include "platform/log.h"
-#include "platform/scene.h"
+#include "platform/core/log.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 namespace {

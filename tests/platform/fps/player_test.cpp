@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/camera.h"
-#include "platform/damage.h"
-#include "platform/engine.h"
+#include "platform/ui/camera.h"
+#include "platform/physics/damage.h"
+#include "platform/core/engine.h"
 #include "platform/fps/FPSBodyController.h"
 #include "platform/fps/FPSLook.h"
 #include "platform/fps/FPSPlayer.h"
@@ -17,8 +17,8 @@
 #include "platform/fps/Weapon.h"
 #include "platform/fps/WeaponSwitcher.h"
 #include "platform/packages/KitPlayerController.h"
-#include "platform/physics.h"
-#include "platform/scene.h"
+#include "platform/physics/physics.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 namespace {

@@ -6,18 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "platform/camera.h"
-#include "platform/damage.h"
-#include "platform/engine.h"
+#include "platform/ui/camera.h"
+#include "platform/physics/damage.h"
+#include "platform/core/engine.h"
 #include "platform/fps/FPSBodyController.h"
 #include "platform/fps/FPSLook.h"
 #include "platform/fps/FPSPlayer.h"
 #include "platform/fps/InputRecord.h"
 #include "platform/fps/Weapon.h"
 #include "platform/fps/WeaponSwitcher.h"
-#include "platform/physics.h"
-#include "platform/prefs.h"
-#include "platform/scene.h"
+#include "platform/physics/physics.h"
+#include "platform/services/prefs.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 namespace {

@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/input.h"
+#include "platform/core/engine.h"
+#include "platform/input/input.h"
 #include "platform/packages/MinimapMarker.h"
 #include "platform/packages/TouchControls.h"
 #include "platform/packages/Tween.h"
 #include "platform/packages/VirtualInput.h"
-#include "platform/scene.h"
-#include "platform/ui.h"
+#include "platform/core/scene.h"
+#include "platform/ui/ui.h"
 
 namespace sable {
 namespace {

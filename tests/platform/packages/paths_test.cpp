@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/log.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
 #include "platform/packages/PathFollower.h"
 #include "platform/packages/WaypointPath.h"
-#include "platform/scene.h"
+#include "platform/core/scene.h"
 
 namespace sable {
 namespace {

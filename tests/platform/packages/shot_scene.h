@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/damage.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/physics.h"
-#include "platform/scene.h"
+#include "platform/physics/damage.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/physics/physics.h"
+#include "platform/core/scene.h"
 
 namespace sable::tests {
 

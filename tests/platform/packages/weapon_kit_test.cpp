@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/animation.h"
+#include "platform/animation/animation.h"
 #include "platform/packages/Grenade.h"
 #include "platform/packages/GrenadeThrower.h"
 #include "platform/packages/RaycastFirer.h"

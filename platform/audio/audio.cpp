@@ -1,0 +1,136 @@
+#include "platform/audio/audio.h"
+
+#include <cmath>
+#include <map>
+#include <memory>
+
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+
+namespace sable {
+namespace {
+
+constexpr std::size_t kHistoryLimit = 10000;
+
+// Clips are never removed, so the pointers handed out stay valid for the whole run.
+std::map<std::string, std::unique_ptr<AudioClip>, std::less<>>& Clips() {
+    static std::map<std::string, std::unique_ptr<AudioClip>, std::less<>> clips;
+    return clips;
+}
+
+std::deque<AudioPlayRecord>& MutableHistory() {
+    static std::deque<AudioPlayRecord> history;
+    return history;
+}
+
+void Record(const AudioSource& source, const AudioClip& clip, float volume, bool oneShot) {
+    auto& history = MutableHistory();
+    if (history.size() >= kHistoryLimit) history.pop_front();
+    history.push_back(
+        {source.name(), clip.name(), Time::realtimeAsDouble(), volume, source.mute, oneShot});
+}
+
+}  // namespace
+
+// --- AudioClip ----------------------------------------------------------------------------------
+
+const AudioClip* AudioClip::Register(std::string name, float lengthSeconds) {
+    float length = (std::isnan(lengthSeconds) || lengthSeconds < 0) ? 0.0f : lengthSeconds;
+    auto& clips = Clips();
+    if (auto it = clips.find(name); it != clips.end()) {
+        it->second->length_ = length;
+        return it->second.get();
+    }
+    std::string key = name;
+    auto clip = std::unique_ptr<AudioClip>(new AudioClip(std::move(name), length));
+    return clips.emplace(std::move(key), std::move(clip)).first->second.get();
+}
+
+const AudioClip* AudioClip::Find(std::string_view name) {
+    auto& clips = Clips();
+    auto it = clips.find(name);
+    return it == clips.end() ? nullptr : it->second.get();
+}
+
+// --- AudioSource --------------------------------------------------------------------------------
+
+double AudioSource::Elapsed() const {
+    return (paused_ ? pausedAt_ : Time::realtimeAsDouble()) - startReal_;
+}
+
+void AudioSource::Play() {
+    if (!clip) return;
+    // Judged by the flags rather than by OnEnable having run, so a neighbour's Awake may
+    // already start this source, as on the familiar engine.
+    if (!enabled() || !gameObject().activeInHierarchy()) {
+        if (!warnedInactive_)
+            Log::Warning("AudioSource on '" + name() + "': cannot play while disabled or inactive");
+        warnedInactive_ = true;
+        return;
+    }
+    playing_ = clip;
+    startReal_ = Time::realtimeAsDouble();
+    paused_ = false;
+    Record(*this, *clip, volume, false);
+}
+
+void AudioSource::Stop() {
+    playing_ = nullptr;
+    paused_ = false;
+}
+
+void AudioSource::Pause() {
+    if (!isPlaying()) return;
+    paused_ = true;
+    pausedAt_ = Time::realtimeAsDouble();
+}
+
+void AudioSource::UnPause() {
+    if (!paused_) return;
+    startReal_ += Time::realtimeAsDouble() - pausedAt_;
+    paused_ = false;
+}
+
+void AudioSource::PlayOneShot(const AudioClip* oneShot, float volumeScale) {
+    if (!oneShot) return;
+    if (!enabled() || !gameObject().activeInHierarchy()) {
+        if (!warnedInactive_)
+            Log::Warning("AudioSource on '" + name() + "': cannot play while disabled or inactive");
+        warnedInactive_ = true;
+        return;
+    }
+    Record(*this, *oneShot, volume * volumeScale, true);
+}
+
+bool AudioSource::isPlaying() const {
+    if (!playing_ || playing_ != clip || paused_) return false;
+    return loop || Elapsed() < playing_->length();
+}
+
+float AudioSource::time() const {
+    if (!playing_ || playing_ != clip) return 0.0f;
+    double elapsed = Elapsed();
+    double length = playing_->length();
+    if (loop) return length > 0 ? static_cast<float>(std::fmod(elapsed, length)) : 0.0f;
+    return elapsed < length ? static_cast<float>(elapsed) : 0.0f;
+}
+
+const std::deque<AudioPlayRecord>& AudioSource::History() {
+    return MutableHistory();
+}
+
+void AudioSource::OnEnable() {
+    if (playOnAwake && clip && !isPlaying()) Play();
+}
+
+void AudioSource::OnDisable() {
+    Stop();
+}
+
+namespace audio_detail {
+void Reset() {
+    MutableHistory().clear();
+}
+}  // namespace audio_detail
+
+}  // namespace sable

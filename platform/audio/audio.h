@@ -1,0 +1,109 @@
+// Sound clips and the sources that play them.
+//
+// Headless, nothing is heard: a source knows which clip it plays, from when and for how long,
+// and every play is written to a process-wide history that tests read. Audio runs on the
+// unscaled clock (Time::realtimeSinceStartup), so stopping game time for the pause menu does
+// not cut sounds off; only Pause() or Stop() does.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "platform/core/scene.h"
+
+namespace sable {
+
+// A named sound of a known length. Clips live in a registry for the whole run (Engine::Reset
+// keeps them), so a clip pointer stays valid and can be stored in templates.
+class AudioClip {
+public:
+    const std::string& name() const { return name_; }
+    // Playing time at pitch 1, seconds (never negative).
+    float length() const { return length_; }
+
+    // Registers the clip called `name`, or updates the length of the one already registered
+    // (same pointer). Negative or NaN lengths count as 0.
+    static const AudioClip* Register(std::string name, float lengthSeconds);
+    // The registered clip of that name, or nullptr.
+    static const AudioClip* Find(std::string_view name);
+
+    AudioClip(const AudioClip&) = delete;
+    AudioClip& operator=(const AudioClip&) = delete;
+
+private:
+    AudioClip(std::string name, float length) : name_(std::move(name)), length_(length) {}
+    std::string name_;
+    float length_;
+};
+
+// One play, as the history keeps it.
+struct AudioPlayRecord {
+    std::string source;  // name of the source's object at the time of the play
+    std::string clip;    // name of the clip
+    double time = 0;     // Time::realtimeAsDouble() when it started, seconds
+    float volume = 1;    // source volume × one-shot scale
+    bool muted = false;  // the source was muted (the play still counts)
+    bool oneShot = false;
+};
+
+// Plays clips on its object. Fields as the editor sets them; Play/Stop/Pause drive playback.
+// Disabling the source or deactivating its object stops it (and re-enabling plays again when
+// playOnAwake is set), as on the familiar engine.
+class AudioSource : public Component {
+public:
+    const AudioClip* clip = nullptr;
+    float volume = 1.0f;  // 0..1, as set (not clamped)
+    float pitch = 1.0f;   // recorded only: headless playback timing ignores pitch
+    bool loop = false;
+    bool mute = false;  // a muted source still "plays" (isPlaying, history)
+    // Plays `clip` whenever the source becomes enabled and active (object creation included).
+    bool playOnAwake = true;
+    // Placement settings, recorded for the window build: 0 = 2D, 1 = fully 3D.
+    float spatialBlend = 0.0f;
+    float minDistance = 1.0f;
+    float maxDistance = 500.0f;
+
+    // Starts `clip` from the beginning (restarting it when it plays). Without a clip nothing
+    // happens; on a disabled source or inactive object a warning is logged (once per source)
+    // and nothing happens.
+    void Play();
+    // Ends playback; time() reads 0 afterwards. Does nothing when not playing.
+    void Stop();
+    // Freezes playback at the current position (isPlaying reads false) until UnPause.
+    void Pause();
+    void UnPause();
+    // Plays `oneShot` over whatever the source plays, without touching `clip` or isPlaying;
+    // recorded in the history only. nullptr does nothing.
+    void PlayOneShot(const AudioClip* oneShot, float volumeScale = 1.0f);
+
+    // True from Play until the clip's length has passed in real time, always while looping,
+    // false while paused, after Stop, without a clip, or once `clip` was changed to another.
+    bool isPlaying() const;
+    // Playback position within the clip, seconds (real time since Play, wrapped when looping);
+    // the frozen position while paused; 0 when stopped or finished.
+    float time() const;
+
+    // Every play (Play and PlayOneShot) since the last Engine::Reset, oldest first. Only the
+    // latest 10000 are kept, so a long demo run does not grow without end.
+    static const std::deque<AudioPlayRecord>& History();
+
+    // Lifecycle: enabling plays when playOnAwake is set; disabling stops.
+    void OnEnable() override;
+    void OnDisable() override;
+
+private:
+    double Elapsed() const;
+    const AudioClip* playing_ = nullptr;  // the clip Play started; nullptr when stopped
+    double startReal_ = 0;                // real time at which position 0 played
+    double pausedAt_ = 0;
+    bool paused_ = false;
+    bool warnedInactive_ = false;
+};
+
+namespace audio_detail {
+// Clears the play history (the clip registry stays). Called by Engine::Reset.
+void Reset();
+}  // namespace audio_detail
+
+}  // namespace sable

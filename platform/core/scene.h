@@ -1,0 +1,463 @@
+// Scene objects, their transforms and components; finds, templates and scene loading.
+//
+// Lifecycle of a component, in order: Awake when its object is created (or first becomes active
+// in the hierarchy, for an object created inactive); OnEnable whenever it becomes enabled and
+// active in the hierarchy; Start once, just before its first Update; Update every frame;
+// LateUpdate after every Update of the frame; FixedUpdate on each fixed step; OnDisable when
+// disabled, deactivated or destroyed; OnDestroy. Components of inactive objects receive nothing.
+// A component that does not override Update (LateUpdate, FixedUpdate) is dropped from that
+// list after its first call, so idle components cost nothing per frame.
+//
+// Objects made by a scene builder or a template builder are awoken together once the builder
+// returns, so the builder sets their fields (the editor values) before Awake runs. Outside a
+// builder, AddComponent awakens the new component at once.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/event.h"
+#include "platform/core/math.h"
+#include "platform/core/object.h"
+#include "platform/core/routine.h"
+
+namespace sable {
+
+class SceneObject;
+class Component;
+class Collider;
+struct Collision;
+
+// Position, rotation and scale of a scene object relative to its parent; world values derived.
+class Transform {
+public:
+    SceneObject& gameObject() const { return *owner_; }
+
+    Vector3 localPosition() const { return localPosition_; }
+    Quaternion localRotation() const { return localRotation_; }
+    Vector3 localScale() const { return localScale_; }
+    void SetLocalPosition(Vector3 p) {
+        localPosition_ = p;
+        Touch();
+    }
+    void SetLocalRotation(Quaternion r) {
+        localRotation_ = r;
+        Touch();
+    }
+    void SetLocalScale(Vector3 s) {
+        localScale_ = s;
+        Touch();
+    }
+    Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
+    void SetLocalEulerAngles(Vector3 e) { SetLocalRotation(Quaternion::Euler(e)); }
+    // Goes up whenever any transform in the world moves, turns, scales or changes parent, or an
+    // object changes layer: a query structure may skip its refresh while it stands still.
+    static std::uint64_t changeStamp() { return changeStamp_; }
+    // The latest change stamp of this transform or any of its parents: equal values mean its
+    // world placement (and its object's layer) cannot have changed in between.
+    std::uint64_t worldStamp() const {
+        std::uint64_t stamp = localStamp_;
+        for (const Transform* t = parent_; t; t = t->parent_)
+            stamp = std::max(stamp, t->localStamp_);
+        return stamp;
+    }
+
+    Vector3 position() const;
+    Quaternion rotation() const;
+    Vector3 lossyScale() const;
+    void SetPosition(Vector3 world);
+    void SetRotation(Quaternion world);
+    void SetPositionAndRotation(Vector3 p, Quaternion r) {
+        SetPosition(p);
+        SetRotation(r);
+    }
+    Vector3 eulerAngles() const { return rotation().eulerAngles(); }
+    void SetEulerAngles(Vector3 e) { SetRotation(Quaternion::Euler(e)); }
+
+    Vector3 forward() const { return rotation() * Vector3::forward(); }
+    Vector3 right() const { return rotation() * Vector3::right(); }
+    Vector3 up() const { return rotation() * Vector3::up(); }
+
+    Vector3 TransformPoint(Vector3 local) const;
+    Vector3 InverseTransformPoint(Vector3 world) const;
+    Vector3 TransformDirection(Vector3 local) const { return rotation() * local; }
+    Vector3 InverseTransformDirection(Vector3 world) const {
+        return Quaternion::Inverse(rotation()) * world;
+    }
+    void Translate(Vector3 delta, bool worldSpace = false);
+    void Rotate(Vector3 eulerDegrees, bool worldSpace = false);
+    void LookAt(Vector3 worldTarget, Vector3 worldUp = Vector3::up());
+
+    Transform* parent() const { return parent_; }
+    Transform& root();
+    // Re-parents; `worldPositionStays` keeps the world placement, otherwise the local values are
+    // kept under the new parent. A parent inside this object's own subtree is refused.
+    void SetParent(Transform* newParent, bool worldPositionStays = true);
+    std::size_t childCount() const { return children_.size(); }
+    Transform* GetChild(std::size_t i) const {
+        return i < children_.size() ? children_[i] : nullptr;
+    }
+    // Child by name, or by a path of names separated by '/'; inactive children included.
+    Transform* Find(std::string_view path) const;
+    bool IsChildOf(const Transform& ancestor) const;
+    int GetSiblingIndex() const;
+
+private:
+    friend class SceneObject;
+    friend class Engine;
+    friend struct EngineAccess;
+    explicit Transform(SceneObject* owner) : owner_(owner) {}
+
+    void Touch() { localStamp_ = ++changeStamp_; }
+
+    static inline std::uint64_t changeStamp_ = 0;
+    std::uint64_t localStamp_ = 0;
+    SceneObject* owner_;
+    Transform* parent_ = nullptr;
+    std::vector<Transform*> children_;
+    Vector3 localPosition_;
+    Quaternion localRotation_;
+    Vector3 localScale_ = Vector3::one();
+};
+
+// A thing in a scene: name, tag, layer, active flag, transform and components.
+class SceneObject final : public Object {
+public:
+    ~SceneObject() override;
+
+    const std::string& name() const { return name_; }
+    void SetName(std::string n) { name_ = std::move(n); }
+    const std::string& tag() const { return tag_; }
+    void SetTag(std::string t) { tag_ = std::move(t); }
+    bool CompareTag(std::string_view t) const { return tag_ == t; }
+    int layer() const { return layer_; }
+    void SetLayer(int l);  // 0..31
+
+    bool activeSelf() const { return activeSelf_; }
+    bool activeInHierarchy() const;
+    void SetActive(bool active);
+
+    Transform& transform() { return transform_; }
+    const Transform& transform() const { return transform_; }
+    // The scene the object belongs to ("DontDestroyOnLoad" once marked to survive loads).
+    const std::string& sceneName() const;
+
+    template <class T, class... A>
+    T& AddComponent(A&&... args) {
+        auto c = std::make_unique<T>(std::forward<A>(args)...);
+        T& ref = *c;
+        Attach(std::move(c));
+        return ref;
+    }
+    template <class T>
+    T* GetComponent() const;
+    template <class T>
+    std::vector<T*> GetComponents() const;
+    // Self first, then children depth first.
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const {
+        T* found = nullptr;
+        VisitSubtree(includeInactive, [&](const SceneObject& o) {
+            found = o.GetComponent<T>();
+            return found == nullptr;
+        });
+        return found;
+    }
+    template <class T>
+    std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
+        std::vector<T*> out;
+        VisitSubtree(includeInactive, [&](const SceneObject& o) {
+            for (T* t : o.GetComponents<T>())
+                out.push_back(t);
+            return true;
+        });
+        return out;
+    }
+    // Self first, then the parents up to the root.
+    template <class T>
+    T* GetComponentInParent() const {
+        for (const Transform* t = &transform_; t; t = t->parent())
+            if (T* c = t->gameObject().GetComponent<T>()) return c;
+        return nullptr;
+    }
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+    // Active objects only, in scene order; nullptr when none.
+    static SceneObject* Find(std::string_view name);
+    static SceneObject* FindWithTag(std::string_view tag);
+    static std::vector<SceneObject*> FindGameObjectsWithTag(std::string_view tag);
+
+private:
+    friend class Engine;
+    friend struct EngineAccess;
+    friend class Component;
+    friend class Transform;
+    SceneObject(std::string name, int sceneIndex);
+    void Attach(std::unique_ptr<Component> c);
+    // Calls `f` on this object and its descendants, depth first, until it returns false.
+    template <class F>
+    bool VisitSubtree(bool includeInactive, F&& f) const {
+        if (!includeInactive && !activeInHierarchy()) return true;
+        if (!f(*this)) return false;
+        for (Transform* child : transform_.children_)
+            if (!child->gameObject().VisitSubtree(includeInactive, f)) return false;
+        return true;
+    }
+
+    std::string name_;
+    std::string tag_ = "Untagged";
+    int layer_ = 0;
+    bool activeSelf_ = true;
+    bool awoken_ = false;        // the first activation in the hierarchy has happened
+    bool constructing_ = false;  // made inside a construction scope that has not ended yet
+    int sceneIndex_;
+    Transform transform_;
+    std::vector<std::unique_ptr<Component>> components_;
+};
+
+// Base of every behaviour attached to a scene object.
+class Component : public Object {
+public:
+    ~Component() override;
+
+    SceneObject& gameObject() const { return *owner_; }
+    Transform& transform() const { return owner_->transform(); }
+    const std::string& name() const { return owner_->name(); }
+    const std::string& tag() const { return owner_->tag(); }
+    bool CompareTag(std::string_view t) const { return owner_->CompareTag(t); }
+
+    bool enabled() const { return enabled_; }
+    void SetEnabled(bool e);
+    // Enabled, its object active in the hierarchy, and awoken.
+    bool isActiveAndEnabled() const { return live_; }
+
+    template <class T>
+    T* GetComponent() const {
+        return owner_->GetComponent<T>();
+    }
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const {
+        return owner_->GetComponentInChildren<T>(includeInactive);
+    }
+    template <class T>
+    std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
+        return owner_->GetComponentsInChildren<T>(includeInactive);
+    }
+    template <class T>
+    T* GetComponentInParent() const {
+        return owner_->GetComponentInParent<T>();
+    }
+
+    // --- timed routines run by this component ---
+    // Runs `r` at once up to its first wait. On an inactive object nothing runs (a warning is
+    // logged) and the returned handle reads as not running.
+    RoutineHandle StartRoutine(Routine r);
+    // As above, under a name that StopRoutine(name) and IsRoutineRunning(name) know.
+    RoutineHandle StartRoutine(std::string_view name, Routine r);
+    void StopRoutine(RoutineHandle h);
+    void StopRoutine(std::string_view name);  // every running routine of that name
+    void StopAllRoutines();
+    bool IsRoutineRunning(std::string_view name) const;
+
+    // --- delayed calls by name, on game time ---
+    // The method must have been registered with RegisterInvokable; an unknown name logs a
+    // warning and does nothing. Pending calls survive disabling and deactivation and end with
+    // the component.
+    void Invoke(std::string_view name, float seconds);
+    void InvokeRepeating(std::string_view name, float seconds, float repeatRate);
+    void CancelInvoke(std::string_view name);
+    void CancelInvoke();
+    bool IsInvoking(std::string_view name) const;
+    bool IsInvoking() const;
+
+    // --- lifecycle, overridden by components ---
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    virtual void Update() { skipUpdate_ = true; }
+    virtual void LateUpdate() { skipLateUpdate_ = true; }
+    virtual void FixedUpdate() { skipFixedUpdate_ = true; }
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+    // Physics reports (delivered by the physics system).
+    virtual void OnCollisionEnter(const Collision&) {}
+    virtual void OnCollisionStay(const Collision&) {}
+    virtual void OnCollisionExit(const Collision&) {}
+    virtual void OnTriggerEnter(Collider&) {}
+    virtual void OnTriggerStay(Collider&) {}
+    virtual void OnTriggerExit(Collider&) {}
+
+protected:
+    Component() = default;
+    void RegisterInvokable(std::string name, std::function<void()> method);
+    template <class C>
+    void RegisterInvokable(std::string name, void (C::*method)()) {
+        C* self = static_cast<C*>(this);
+        RegisterInvokable(std::move(name), [self, method] { (self->*method)(); });
+    }
+
+private:
+    friend class Engine;
+    friend struct EngineAccess;
+    friend class SceneObject;
+    friend class RoutineScheduler;
+    SceneObject* owner_ = nullptr;
+    bool enabled_ = true;
+    bool awoken_ = false;
+    bool started_ = false;
+    bool live_ = false;  // OnEnable was called and OnDisable not yet
+    bool destroyed_ = false;
+    bool skipUpdate_ = false, skipLateUpdate_ = false, skipFixedUpdate_ = false;
+    int listIndex_[4] = {-1, -1, -1, -1};  // positions in the engine's start/update lists
+    RoutineState* routines_ = nullptr;     // intrusive list of the routines this component runs
+    std::vector<std::pair<std::string, std::function<void()>>> invokables_;
+    std::vector<std::uint32_t> invokes_;  // slots of pending delayed calls
+};
+
+template <class T>
+T* SceneObject::GetComponent() const {
+    for (const auto& c : components_)
+        if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) return t;
+    return nullptr;
+}
+template <class T>
+std::vector<T*> SceneObject::GetComponents() const {
+    std::vector<T*> out;
+    for (const auto& c : components_)
+        if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) out.push_back(t);
+    return out;
+}
+
+// --- creating and destroying ----------------------------------------------------------------
+
+// Creates an empty active object in the current scene, under `parent` when given (local
+// placement zero).
+SceneObject& CreateObject(std::string name, Transform* parent = nullptr);
+
+// Marks the object or component for destruction at the end of this frame, or after `delay`
+// game seconds. Destroying an object destroys its children and components.
+void Destroy(Object* target, float delay = 0.0f);
+inline void Destroy(Object& target, float delay = 0.0f) {
+    Destroy(&target, delay);
+}
+
+// The object's hierarchy root survives scene loads from now on.
+void DontDestroyOnLoad(SceneObject& object);
+
+// Every scene object in creation order, those pending destruction included (for finds and
+// tools). Transient: do not store.
+const std::vector<std::unique_ptr<SceneObject>>& AllSceneObjects();
+
+// Components of type T in creation order: by default only enabled ones on objects active in the
+// hierarchy; with includeInactive, every one. Objects and components pending destruction are
+// skipped either way.
+template <class T>
+std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
+    std::vector<T*> out;
+    for (const auto& o : AllSceneObjects()) {
+        if (o->IsDestroyPending() || (!includeInactive && !o->activeInHierarchy())) continue;
+        for (const auto& c : o->components()) {
+            auto* t = dynamic_cast<T*>(c.get());
+            if (t && !c->IsDestroyPending() && (includeInactive || c->enabled())) out.push_back(t);
+        }
+    }
+    return out;
+}
+// The first of FindObjectsOfType, or nullptr.
+template <class T>
+T* FindObjectOfType(bool includeInactive = false) {
+    for (const auto& o : AllSceneObjects()) {
+        if (o->IsDestroyPending() || (!includeInactive && !o->activeInHierarchy())) continue;
+        for (const auto& c : o->components()) {
+            auto* t = dynamic_cast<T*>(c.get());
+            if (t && !c->IsDestroyPending() && (includeInactive || c->enabled())) return t;
+        }
+    }
+    return nullptr;
+}
+
+// --- templates ------------------------------------------------------------------------------
+
+// An object template: a builder that fills a freshly made root object (components, fields,
+// children). Templates live in the resource registry.
+struct Template {
+    std::string name;
+    std::function<void(SceneObject& root)> build;
+};
+
+class Resources {
+public:
+    // Registers (or replaces) the template at a resource path such as "PrefabUI/PausePanel".
+    static void Register(std::string path, std::string objectName,
+                         std::function<void(SceneObject& root)> build);
+    // The template at `path`, or nullptr (with a warning in the log) when none is registered.
+    static const Template* Load(std::string_view path);
+    static bool Has(std::string_view path);
+};
+
+// Builds an instance of `tmpl` under `parent` (scene root when null). With
+// worldPositionStays the template's placement is taken as world placement, otherwise as local.
+SceneObject& Instantiate(const Template& tmpl, Transform* parent = nullptr,
+                         bool worldPositionStays = false);
+SceneObject& Instantiate(const Template& tmpl, Vector3 position, Quaternion rotation,
+                         Transform* parent = nullptr);
+
+// Groups object creation so that the new objects are awoken together at the end of the scope
+// (as a template or scene builder does). Scopes nest.
+class ConstructionScope {
+public:
+    ConstructionScope();
+    ~ConstructionScope();
+    ConstructionScope(const ConstructionScope&) = delete;
+    ConstructionScope& operator=(const ConstructionScope&) = delete;
+};
+
+// --- scenes ---------------------------------------------------------------------------------
+
+class AsyncOperation {
+public:
+    float progress() const { return progress_; }
+    bool isDone() const { return isDone_; }
+    // While false, loading stops at progress 0.9 and the scene is not switched.
+    bool allowSceneActivation = true;
+
+private:
+    friend class Engine;
+    friend struct EngineAccess;
+    friend class SceneManager;
+    std::string sceneName_;
+    float progress_ = 0.0f;
+    bool isDone_ = false;
+    int framesLeft_ = 0;
+};
+
+class SceneManager {
+public:
+    // Registers the builder of the scene called `name`; it runs inside a construction scope.
+    static void RegisterScene(std::string name, std::function<void()> build);
+    static bool HasScene(std::string_view name);
+    // Loads at the end of this frame: every object not marked to survive is destroyed first,
+    // then the builder runs. An unknown name logs an error and changes nothing.
+    static void LoadScene(std::string_view name);
+    // Loads over several frames (progress rising to 0.9, then 1 when switched), then as above.
+    static std::shared_ptr<AsyncOperation> LoadSceneAsync(std::string_view name);
+    // Loads now; only between frames (start-up, tests).
+    static void LoadSceneImmediate(std::string_view name);
+    static const std::string& GetActiveSceneName();
+    // Frames an asynchronous load takes (at least 1); the game's loading bars watch it rise.
+    static void SetAsyncLoadFrames(int frames);
+
+    // Raised after a scene's builder ran, before its objects awake.
+    static Event<const std::string&>& sceneBuilt();
+    // Raised once the new scene's objects are awake and enabled (the navigation mesh is built
+    // here, from the colliders that are now in the world).
+    static Event<const std::string&>& sceneLoaded();
+};
+
+}  // namespace sable

@@ -1,0 +1,162 @@
+#include "platform/ui/ui.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sable {
+namespace {
+
+float Clamp01OrZero(float v) {
+    return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f);
+}
+
+// A widget a finger could reach right now; `interactable` is the widget's own flag.
+bool Reachable(const Component& widget, bool interactable) {
+    if (!interactable || !widget.isActiveAndEnabled() || widget.IsDestroyPending()) return false;
+    const SceneObject& object = widget.gameObject();
+    return !object.IsDestroyPending() && object.activeInHierarchy() && UI::GroupsAllowInput(object);
+}
+
+}  // namespace
+
+// --- Image --------------------------------------------------------------------------------------
+
+void Image::SetFillAmount(float amount) {
+    fillAmount_ = Clamp01OrZero(amount);
+}
+
+// --- Slider -------------------------------------------------------------------------------------
+
+float Slider::Constrain(float v) const {
+    // Reversed bounds are allowed (a slider that runs right to left); std::clamp would not be.
+    float lo = std::min(minValue_, maxValue_), hi = std::max(minValue_, maxValue_);
+    if (std::isnan(v)) v = lo;
+    v = std::clamp(v, lo, hi);
+    if (wholeNumbers_) v = std::clamp(std::nearbyint(v), std::ceil(lo), std::floor(hi));
+    return v;
+}
+
+void Slider::Set(float v, bool notify) {
+    float next = Constrain(v);
+    if (next == value_) return;
+    value_ = next;
+    if (notify) onValueChanged.Invoke(value_);
+}
+
+void Slider::SetValue(float v) {
+    Set(v, true);
+}
+void Slider::SetValueWithoutNotify(float v) {
+    Set(v, false);
+}
+
+void Slider::SetMinValue(float v) {
+    if (v == minValue_) return;
+    minValue_ = v;
+    Set(value_, true);
+}
+
+void Slider::SetMaxValue(float v) {
+    if (v == maxValue_) return;
+    maxValue_ = v;
+    Set(value_, true);
+}
+
+void Slider::SetWholeNumbers(bool whole) {
+    if (whole == wholeNumbers_) return;
+    wholeNumbers_ = whole;
+    Set(value_, true);
+}
+
+float Slider::normalizedValue() const {
+    if (minValue_ == maxValue_) return 0.0f;
+    return Clamp01OrZero((value_ - minValue_) / (maxValue_ - minValue_));
+}
+
+void Slider::SetNormalizedValue(float t) {
+    SetValue(minValue_ + (maxValue_ - minValue_) * Clamp01OrZero(t));
+}
+
+// --- Scrollbar ----------------------------------------------------------------------------------
+
+void Scrollbar::Set(float v, bool notify) {
+    float next = Clamp01OrZero(v);
+    if (next == value_) return;
+    value_ = next;
+    if (notify) onValueChanged.Invoke(value_);
+}
+
+void Scrollbar::SetValue(float v) {
+    Set(v, true);
+}
+void Scrollbar::SetValueWithoutNotify(float v) {
+    Set(v, false);
+}
+void Scrollbar::SetSize(float s) {
+    size_ = Clamp01OrZero(s);
+}
+
+// --- Toggle -------------------------------------------------------------------------------------
+
+void Toggle::SetIsOn(bool on) {
+    if (on == isOn_) return;
+    isOn_ = on;
+    onValueChanged.Invoke(isOn_);
+}
+
+// --- CanvasGroup --------------------------------------------------------------------------------
+
+void CanvasGroup::SetAlpha(float a) {
+    alpha_ = Clamp01OrZero(a);
+}
+
+// --- UI -----------------------------------------------------------------------------------------
+
+bool UI::GroupsAllowInput(const SceneObject& object) {
+    for (const Transform* t = &object.transform(); t; t = t->parent()) {
+        for (const auto& c : t->gameObject().components()) {
+            const auto* group = dynamic_cast<const CanvasGroup*>(c.get());
+            if (!group || !group->enabled() || group->IsDestroyPending()) continue;
+            if (!group->interactable || !group->blocksRaycasts) return false;
+        }
+    }
+    return true;
+}
+
+bool UI::IsClickable(const Button& button) {
+    return Reachable(button, button.interactable);
+}
+
+bool UI::Click(Button& button) {
+    if (!IsClickable(button)) return false;
+    button.onClick.Invoke();
+    return true;
+}
+
+bool UI::ClickByName(std::string_view objectName) {
+    for (const auto& o : AllSceneObjects()) {
+        if (o->IsDestroyPending() || o->name() != objectName || !o->activeInHierarchy()) continue;
+        if (Button* b = o->GetComponent<Button>()) return Click(*b);
+    }
+    return false;
+}
+
+bool UI::SetSlider(Slider& slider, float value) {
+    if (!Reachable(slider, slider.interactable)) return false;
+    slider.SetValue(value);
+    return true;
+}
+
+bool UI::SetScrollbar(Scrollbar& scrollbar, float value) {
+    if (!Reachable(scrollbar, scrollbar.interactable)) return false;
+    scrollbar.SetValue(value);
+    return true;
+}
+
+bool UI::ClickToggle(Toggle& toggle) {
+    if (!Reachable(toggle, toggle.interactable)) return false;
+    toggle.SetIsOn(!toggle.isOn());
+    return true;
+}
+
+}  // namespace sable
