@@ -1,5 +1,7 @@
 #include "platform/ui/ui.h"
 
+#include "platform/ui/camera.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -157,6 +159,90 @@ bool UI::ClickToggle(Toggle& toggle) {
     if (!Reachable(toggle, toggle.interactable)) return false;
     toggle.SetIsOn(!toggle.isOn());
     return true;
+}
+
+}  // namespace sable
+
+// --- Layout -------------------------------------------------------------------------------------
+
+namespace sable {
+
+namespace {
+constexpr float kReferenceWidth = 1280.0f;
+constexpr float kReferenceHeight = 720.0f;
+
+Rect CanvasRect() {
+    Vector2 size = UI::CanvasSize();
+    return {0, 0, size.x, size.y};
+}
+
+Rect LayoutIn(const Rect& parent, const RectTransform& rt) {
+    float ax0 = parent.x + rt.anchorMin.x * parent.width;
+    float ax1 = parent.x + rt.anchorMax.x * parent.width;
+    float ay0 = parent.y + rt.anchorMin.y * parent.height;
+    float ay1 = parent.y + rt.anchorMax.y * parent.height;
+    float w = (ax1 - ax0) + rt.sizeDelta.x;
+    float h = (ay1 - ay0) + rt.sizeDelta.y;
+    float px = ax0 + (ax1 - ax0) * rt.pivot.x + rt.anchoredPosition.x;
+    float py = ay0 + (ay1 - ay0) * rt.pivot.y + rt.anchoredPosition.y;
+    return {px - w * rt.pivot.x, py - h * rt.pivot.y, w, h};
+}
+
+bool TakesTaps(const SceneObject& o) {
+    if (!o.GetComponent<RectTransform>()) return false;
+    if (const Button* b = o.GetComponent<Button>(); b && b->enabled()) return true;
+    const Image* img = o.GetComponent<Image>();
+    return img && img->enabled() && img->raycastTarget;
+}
+
+// Depth-first in scene order; the last object containing the point is the topmost.
+const SceneObject* TopmostAt(const SceneObject& o, Vector2 p, const SceneObject* best) {
+    if (o.IsDestroyPending() || !o.activeInHierarchy()) return best;
+    if (TakesTaps(o) && UI::RectOf(o).Contains(p)) best = &o;
+    const Transform& t = o.transform();
+    for (std::size_t i = 0; i < t.childCount(); ++i)
+        best = TopmostAt(t.GetChild(i)->gameObject(), p, best);
+    return best;
+}
+}  // namespace
+
+float UI::CanvasScale() {
+    if (Screen::width <= 0 || Screen::height <= 0) return 1.0f;
+    // Geometric mean of the two axes' scales: width and height count half each.
+    return std::sqrt((Screen::width / kReferenceWidth) * (Screen::height / kReferenceHeight));
+}
+
+Vector2 UI::CanvasSize() {
+    float s = CanvasScale();
+    if (Screen::width <= 0 || Screen::height <= 0) return {kReferenceWidth, kReferenceHeight};
+    return {Screen::width / s, Screen::height / s};
+}
+
+Vector2 UI::ScreenToCanvas(Vector2 px) {
+    float s = CanvasScale();
+    return {px.x / s, (Screen::height - px.y) / s};
+}
+
+Rect UI::RectOf(const SceneObject& object) {
+    const Transform* parent = object.transform().parent();
+    Rect parentRect = parent ? RectOf(parent->gameObject()) : CanvasRect();
+    const RectTransform* rt = object.GetComponent<RectTransform>();
+    return rt ? LayoutIn(parentRect, *rt) : parentRect;
+}
+
+Button* UI::ButtonAt(Vector2 p) {
+    const SceneObject* top = nullptr;
+    for (const auto& o : AllSceneObjects())
+        if (!o->transform().parent()) top = TopmostAt(*o, p, top);
+    for (const Transform* t = top ? &top->transform() : nullptr; t; t = t->parent()) {
+        if (Button* b = t->gameObject().GetComponent<Button>()) return IsClickable(*b) ? b : nullptr;
+    }
+    return nullptr;
+}
+
+bool UI::ClickAt(Vector2 p) {
+    Button* b = ButtonAt(p);
+    return b && Click(*b);
 }
 
 }  // namespace sable

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/core/event.h"
+#include "platform/core/math.h"
 #include "platform/core/scene.h"
 
 namespace sable {
@@ -31,12 +32,58 @@ struct Color {
     static constexpr Color gray() { return {0.5f, 0.5f, 0.5f, 1}; }
 };
 
+// A rectangle on the interface canvas, x and y from the bottom-left corner, in canvas units
+// (the 1280x720 reference resolution, see UI::CanvasSize).
+struct Rect {
+    float x = 0, y = 0, width = 0, height = 0;
+    constexpr bool Contains(Vector2 p) const {
+        return p.x >= x && p.x < x + width && p.y >= y && p.y < y + height;
+    }
+    constexpr Vector2 center() const { return {x + width * 0.5f, y + height * 0.5f}; }
+    friend constexpr bool operator==(const Rect&, const Rect&) = default;
+};
+
+// Where a user-interface object sits, relative to the rectangle of its nearest ancestor that
+// has one (the whole canvas for none), the way a level editor lays a screen out:
+// the anchors pick a box of the parent (0..1 of its width and height), `sizeDelta` is added to
+// that box's size, and `anchoredPosition` moves the `pivot` (0..1 of this rectangle) away from
+// the anchors' reference point. Objects without a RectTransform take their parent's rectangle
+// and are never hit by taps themselves.
+class RectTransform : public Component {
+public:
+    Vector2 anchorMin{0.5f, 0.5f};
+    Vector2 anchorMax{0.5f, 0.5f};
+    Vector2 pivot{0.5f, 0.5f};
+    Vector2 anchoredPosition;  // canvas units
+    Vector2 sizeDelta{100.0f, 100.0f};  // canvas units
+
+    // Fixed size at a point of the parent: `anchor` is both anchors and the pivot.
+    void Place(Vector2 anchor, Vector2 position, Vector2 size) {
+        anchorMin = anchorMax = pivot = anchor;
+        anchoredPosition = position;
+        sizeDelta = size;
+    }
+    // Stretched over the parent, inset by `inset` canvas units on every side.
+    void Stretch(float inset = 0.0f) {
+        anchorMin = {0, 0};
+        anchorMax = {1, 1};
+        pivot = {0.5f, 0.5f};
+        anchoredPosition = {};
+        sizeDelta = {-2 * inset, -2 * inset};
+    }
+};
+
+enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+
 // A text label.
 class Text : public Component {
 public:
     // What the label shows (UTF-8).
     std::string text;
     Color color;
+    // Height of a line, canvas units.
+    float fontSize = 24.0f;
+    TextAnchor alignment = TextAnchor::MiddleCenter;
 };
 
 // A picture, optionally shown partly filled (health bars, progress rings).
@@ -46,6 +93,8 @@ public:
     std::string sprite;
     // Tint multiplied over the sprite.
     Color color;
+    // False: taps pass through the picture to what lies under it.
+    bool raycastTarget = true;
     // Shown fraction, always within 0..1.
     float fillAmount() const { return fillAmount_; }
     void SetFillAmount(float amount);  // clamped to 0..1; NaN counts as 0
@@ -155,6 +204,24 @@ private:
 // the gesture: nothing changes and nothing is raised.
 class UI {
 public:
+    // The canvas everything is laid out on: the reference resolution 1280x720, widened or
+    // heightened to the screen's shape (the scale matches width and height half each), so
+    // corner-anchored widgets stay in the window's corners. Headless it is exactly 1280x720.
+    static Vector2 CanvasSize();
+    // Canvas units per screen pixel's inverse: screen point = canvas point * CanvasScale().
+    static float CanvasScale();
+    // A point of the screen (pixels, top-left origin, as windows report the mouse) on the canvas.
+    static Vector2 ScreenToCanvas(Vector2 screenPixels);
+    // The object's rectangle on the canvas (see RectTransform).
+    static Rect RectOf(const SceneObject& object);
+    // A tap at a canvas point: the topmost shown object that takes taps there (a RectTransform
+    // object with an enabled Button, or an Image that is a raycast target; later in scene order
+    // is on top) receives it; when that object or its nearest ancestor with a Button is
+    // reachable, the button is clicked as by Click. True when a button took the tap.
+    static bool ClickAt(Vector2 canvasPoint);
+    // The button ClickAt would click at that point, or nullptr.
+    static Button* ButtonAt(Vector2 canvasPoint);
+
     static bool IsClickable(const Button& button);
     // Raises onClick when the button is reachable. True when the tap was taken.
     static bool Click(Button& button);
