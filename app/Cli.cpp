@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <ostream>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "app/PlayCommand.h"
+#include "app/Window.h"
 #include "content/Content.h"
 #include "content/MissionCatalogue.h"
 #include "platform/services/analytics.h"
@@ -233,6 +235,16 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         ->capture_default_str();
     play->add_option("--trace", playTrace, "Write a JSON-lines trace of the game to FILE");
     play->add_flag("--realtime", playOptions.realtime, "Run at the speed of the wall clock");
+    FrontEndOptions frontEnd;
+    FrontEndTexts frontEndTexts;
+    AddFrontEndOptions(*play, frontEnd, frontEndTexts);
+
+    CLI::App* replay = app.add_subcommand("replay", "Play a recorded demo back and check its outcome");
+    std::string replayFile;
+    replay->add_option("FILE", replayFile, "The demo file")->required();
+    FrontEndOptions replayFrontEnd;
+    FrontEndTexts replayTexts;
+    AddFrontEndOptions(*replay, replayFrontEnd, replayTexts);
 
     try {
         app.parse(argc, argv);
@@ -292,14 +304,25 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         }
         if (const std::string problem = ValidatePlayOptions(checked, catalogue); !problem.empty())
             return Usage(*play, err, problem);
+        if (const std::string problem = ValidateFrontEnd(*play, frontEnd, frontEndTexts); !problem.empty())
+            return Usage(*play, err, problem);
+    }
+    if (*replay) {
+        if (const std::string problem = ValidateFrontEnd(*replay, replayFrontEnd, replayTexts); !problem.empty())
+            return Usage(*replay, err, problem);
+        replayFrontEnd.replay = replayFile;
     }
 
     try {
+        if (*play && frontEnd.Needed()) return RunFrontEnd(options, playOptions, frontEnd, out, err);
         if (*play) return RunPlay(options, playOptions, out, err);
+        if (*replay) return RunFrontEnd(options, PlayOptions{}, replayFrontEnd, out, err);
         if (*list) return RunPrefsList(options, out, err);
         if (*get) return RunPrefsGet(options, getKey, out, err);
         if (*set) return RunPrefsSet(options, setKey, newValue, out, err);
         if (*reset) return RunPrefsReset(options, out, err);
+        if (!*prefs && std::getenv("SABLEOPS_NO_WINDOW") == nullptr)
+            if (std::optional<int> played = RunDefaultWindow(options, out, err)) return *played;
         return RunBoot(options, out, err);
     } catch (const std::exception& e) {
         // The data directory or the store could not be opened; the message names the path.
