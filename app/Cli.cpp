@@ -321,7 +321,8 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         if (*get) return RunPrefsGet(options, getKey, out, err);
         if (*set) return RunPrefsSet(options, setKey, newValue, out, err);
         if (*reset) return RunPrefsReset(options, out, err);
-        if (!*prefs && std::getenv("SABLEOPS_NO_WINDOW") == nullptr)
+        const char* noWindow = std::getenv("SABLEOPS_NO_WINDOW");
+        if (!*prefs && !(noWindow && *noWindow))
             if (std::optional<int> played = RunDefaultWindow(options, out, err)) return *played;
         return RunBoot(options, out, err);
     } catch (const std::exception& e) {

@@ -230,6 +230,10 @@ std::optional<Demo> Demo::Load(const std::filesystem::path& file, std::string& p
             }
             demo.frames = std::move(merged);
             if (frames != demo.frames.size()) return bad("the frame count does not match its frames");
+        } else if (kind == "build" || kind == "seed" || kind == "screen" || kind == "start" ||
+                   kind == "pref" || kind == "f" || kind == "tap" || kind == "drag" ||
+                   kind == "level" || kind == "end") {
+            return bad("a damaged \"" + std::string(kind) + "\" record");
         } else {
             return bad("an unknown record \"" + std::string(kind) + "\"");
         }

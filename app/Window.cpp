@@ -17,6 +17,7 @@
 #include "enemies/Enemy_VahicleController.h"
 #include "mission_play/BaseUI.h"
 #include "mission_play/InGameController.h"
+#include "mission_play/Level_Manager.h"
 #include "mission_play/MissionManager.h"
 #include "mission_play/StoreManager.h"
 #include "platform/audio/audio_output.h"
@@ -124,7 +125,7 @@ struct LevelWatch {
     const InGameController* previous = nullptr;
     bool ended = false;
     std::string result;
-    int coinsBefore = 0;
+    int coinsBefore = 0, xpBefore = 0;
     double gameStart = 0, realStart = 0;
 };
 
@@ -136,6 +137,9 @@ std::filesystem::path DataDir(const GlobalOptions& global) {
 
 void AddFrontEndOptions(CLI::App& command, FrontEndOptions& options, FrontEndTexts& texts) {
     command.add_flag("--window", options.window, "Draw the game in a window, at real speed");
+    if (command.get_name() == "play")
+        command.add_flag("--person", options.person,
+                         "A person plays in the window (keyboard, mouse, gamepad), not the bot");
     command.add_flag("--headless", options.headless, "Never open a window");
     command.add_flag("--sound", options.sound, "Play the sound, even without a window");
     command.add_flag("--fullscreen{true},--windowed{false}", options.fullscreen,
@@ -172,6 +176,7 @@ std::string ValidateFrontEnd(const CLI::App&, FrontEndOptions& options, const Fr
     if (options.stopAfter && !(*options.stopAfter > 0.0 && *options.stopAfter <= 86400.0))
         return "--stop-after must be between 0 and 86400 seconds";
     if (options.window && options.headless) return "--window and --headless cannot go together";
+    if (options.person && !options.window) return "--person needs --window";
     for (const std::string& s : texts.screenshots)
         options.screenshots.emplace_back(s);
     options.screenshotSeconds = texts.at;
@@ -304,6 +309,8 @@ int RunFrontEnd(const GlobalOptions& global, const PlayOptions& play, FrontEndOp
         // Who plays.
         AutoplayBot::Settings botSettings;
         botSettings.seed = seed;
+        // After the last level the result screen stays up (screenshots may still be due).
+        if (play.levels == 1) botSettings.resultChoice = AutoplayBot::ResultChoice::Stay;
         std::unique_ptr<AutoplayBot> bot;
         std::unique_ptr<DemoInput> demoInput;
         std::unique_ptr<DemoRecorder> recorder;
@@ -438,7 +445,10 @@ int RunFrontEnd(const GlobalOptions& global, const PlayOptions& play, FrontEndOp
                     watch = {};
                     watch.level = Ref<InGameController>(now);
                     watch.previous = now;
-                    if (const StoreManager* w = StoreManager::Instance()) watch.coinsBefore = w->GetTotalCoins();
+                    if (const StoreManager* w = StoreManager::Instance()) {
+                        watch.coinsBefore = w->GetTotalCoins();
+                        watch.xpBefore = w->GetTotalXP();
+                    }
                     watch.gameStart = Time::timeAsDouble();
                     watch.realStart = Time::realtimeAsDouble();
                 } else if (!options.person && Time::realtimeAsDouble() - watch.realStart > limit + kFrozenAllowance) {
@@ -467,6 +477,9 @@ int RunFrontEnd(const GlobalOptions& global, const PlayOptions& play, FrontEndOp
                 report.headShots = c->TotalHeadShot;
                 report.result = level.result;
                 report.coins = level.coins;
+                if (const StoreManager* w = StoreManager::Instance()) report.xp = w->GetTotalXP() - watch.xpBefore;
+                if (const auto* flow = dynamic_cast<const Level_Manager*>(c->WaveLevelFlow()))
+                    report.waves = flow->TotalWave;
                 report.gameSeconds = Time::timeAsDouble() - watch.gameStart;
                 out << FormatLevelReport(report) << std::endl;
                 outcome.push_back(level);
@@ -477,6 +490,11 @@ int RunFrontEnd(const GlobalOptions& global, const PlayOptions& play, FrontEndOp
                 }
             }
         }
+        // Screenshots still due after the last level: the result screen goes on showing.
+        const double ended = Time::realtimeAsDouble();
+        while (!quit && window && nextShot < options.screenshots.size() &&
+               Time::realtimeAsDouble() - ended < 30.0)
+            frame();
         if (bot) bot->ReleaseAll();
         recording.outcome = outcome;
     }
@@ -491,9 +509,16 @@ int RunFrontEnd(const GlobalOptions& global, const PlayOptions& play, FrontEndOp
     }
     if (replay) {
         if (outcome != replay->outcome || checksum != replay->checksum) {
-            err << "sableops: the replay went another way than the recorded game ("
-                << outcome.size() << " of " << replay->outcome.size() << " levels matched in count; trace checksum "
-                << checksum << ", recorded " << replay->checksum << ")\n";
+            auto describe = [](const std::vector<DemoLevel>& levels) {
+                std::string text;
+                for (const DemoLevel& l : levels)
+                    text += (text.empty() ? "" : ", ") + l.result + " with " + std::to_string(l.kills) +
+                            " kills and " + std::to_string(l.coins) + " coins";
+                return text.empty() ? std::string("no level ended") : text;
+            };
+            err << "sableops: the replay does not match the recorded game: recorded "
+                << describe(replay->outcome) << " (trace checksum " << replay->checksum << "), replayed "
+                << describe(outcome) << " (trace checksum " << checksum << ")\n";
             return kExitFailure;
         }
         out << "The replay matches the recorded game: " << outcome.size()

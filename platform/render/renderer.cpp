@@ -10,6 +10,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <stb_image.h>
 #include <stb_image_write.h>
 #include <stb_truetype.h>
 #include <system_error>
@@ -799,6 +800,16 @@ Pixels Renderer::ReadPixels(int width, int height) const {
     const std::size_t row = static_cast<std::size_t>(width) * 4;
     for (int y = 0; y < height; ++y)
         std::copy_n(upside.data() + (height - 1 - y) * row, row, p.rgba.data() + y * row);
+    return p;
+}
+
+Pixels ReadPng(const std::filesystem::path& file) {
+    Pixels p;
+    int channels = 0;
+    unsigned char* data = stbi_load(file.c_str(), &p.width, &p.height, &channels, 4);
+    if (!data) return {};
+    p.rgba.assign(data, data + static_cast<std::size_t>(p.width) * p.height * 4);
+    stbi_image_free(data);
     return p;
 }
 

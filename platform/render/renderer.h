@@ -70,6 +70,9 @@ struct Pixels {
 // "" on success, else what went wrong, naming the file.
 std::string WritePng(const std::filesystem::path& file, const Pixels& image);
 
+// Reads a PNG file (tests, tools); an empty image when it cannot be read.
+Pixels ReadPng(const std::filesystem::path& file);
+
 class Renderer {
 public:
     // "" in `problem` and a renderer, or nullptr and what is missing (the context's version, the

@@ -59,7 +59,13 @@ std::string DisplayProblem() {
     if (SDL_WasInit(SDL_INIT_VIDEO)) return "";
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return std::string("no display to open a window on (") + SDL_GetError() + ")";
+    // SDL falls back to drawing into memory when nothing else works; that is no display for a
+    // person, unless someone asked for it by name (tests, tools).
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if ((driver == "offscreen" || driver == "dummy" || driver == "evdev") && !(asked && *asked))
+        return "no display to open a window on (set DISPLAY, or run on a desktop)";
     return "";
 }
 
