@@ -54,8 +54,9 @@ constexpr std::string_view kKeyVsync = "sableops.window.vsync";
 // time limit.
 constexpr double kFrozenAllowance = 120.0;
 
-// What a shape is, for its colour: the game's own types, which the renderer does not know.
-ShapeKind Classify(const SceneObject& o) {
+}  // namespace
+
+ShapeKind ClassifyShape(const SceneObject& o) {
     const std::string& name = o.name();
     if (name == "MuzzleFlash") return ShapeKind::MuzzleFlash;
     // The soldiers' sensing volume is not a thing anyone sees.
@@ -87,6 +88,8 @@ ShapeKind Classify(const SceneObject& o) {
         return ShapeKind::Pickup;
     return ShapeKind::Prop;
 }
+
+namespace {
 
 bool ResultScreenShown() {
     for (const BaseUI* screen : FindObjectsOfType<BaseUI>())
@@ -269,7 +272,7 @@ int RunFrontEnd(const GlobalOptions& global, const PlayOptions& play, FrontEndOp
                 err << "sableops: " << problem << "\n";
                 return kExitFailure;
             }
-            renderer->SetClassifier(Classify);
+            renderer->SetClassifier(ClassifyShape);
         }
         std::unique_ptr<AudioOutput> audio;
         if (options.window || options.sound) {

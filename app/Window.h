@@ -21,6 +21,7 @@
 
 #include "app/Cli.h"
 #include "app/PlayCommand.h"
+#include "platform/render/renderer.h"
 
 namespace CLI {
 class App;
@@ -67,6 +68,10 @@ std::string ValidateFrontEnd(const CLI::App& command, FrontEndOptions& options,
 // replay whose outcome differs, 2 a damaged or foreign demo.
 int RunFrontEnd(const GlobalOptions& global, const PlayOptions& play, FrontEndOptions options,
                 std::ostream& out, std::ostream& err);
+
+// What a scene object is, for the renderer's colours: the game's own types (soldiers by state,
+// vehicles, the player's weapon, ...), which the engine layer does not know.
+ShapeKind ClassifyShape(const SceneObject& object);
 
 // `sableops` without a command: the window when a display is there, else "" and the caller
 // boots as before. Returns the exit status, or std::nullopt after saying why there is no window.

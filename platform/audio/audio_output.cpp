@@ -102,8 +102,9 @@ std::vector<float> AudioOutput::Synthesise(const AudioClip& clip) {
         for (int k = 0; k < 2; ++k) {
             const std::size_t at = static_cast<std::size_t>(k * 0.12f * rate);
             for (std::size_t i = 0; i < 600 && at + i < out.size(); ++i)
-                out[at + i] += noise.Next() * 0.6f * std::exp(-i / 80.0f) +
-                               std::sin(kTau * 2200.0f * i / rate) * 0.3f * std::exp(-i / 120.0f);
+                out[at + i] = std::clamp(out[at + i] + noise.Next() * 0.5f * std::exp(-static_cast<float>(i) / 80.0f) +
+                                             std::sin(kTau * 2200.0f * i / rate) * 0.3f * std::exp(-static_cast<float>(i) / 120.0f),
+                                         -1.0f, 1.0f);
         }
         return out;
     }
