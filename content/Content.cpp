@@ -10,6 +10,7 @@
 #include "content/Mission1Data.h"
 #include "content/Mission1Scene.h"
 #include "content/ScreenTemplates.h"
+#include "content/WeaponCatalogue.h"
 #include "menus/WeaponsStoreController.h"
 #include "mission_play/MissionManager.h"
 #include "mission_play/StoreManager.h"
@@ -20,7 +21,7 @@ namespace {
 
 // The menu scene: home of the long-lived catalogue and wallet. Loading it again later makes
 // copies that remove themselves, so the first instances keep their state.
-void BuildMainMenuUI(const std::vector<Mission>& catalogue) {
+void BuildMainMenuUI(const std::vector<Mission>& catalogue, const WeaponCatalogue& weapons) {
     SceneObject& missions = CreateObject("MissionManager");
     missions.AddComponent<MissionManager>().TotalMissions = catalogue;
 
@@ -28,7 +29,7 @@ void BuildMainMenuUI(const std::vector<Mission>& catalogue) {
     store.AddComponent<StoreManager>();
 
     SceneObject& weaponsStore = CreateObject("WeaponsStoreController");
-    weaponsStore.AddComponent<WeaponsStoreController>();
+    weapons.ApplyTo(weaponsStore.AddComponent<WeaponsStoreController>());
 }
 
 }  // namespace
@@ -43,8 +44,11 @@ void RegisterContent(const ContentOptions& options) {
             if (scene == kMission1SceneName && !mission1)
                 mission1 = LoadMission1Data(options.dataDir / "mission_1.json");
 
+    WeaponCatalogue weapons = LoadWeaponCatalogue(options.dataDir / "weapons.json");
+
     // The menu scene first: catalogue scenes named like it keep the menu.
-    SceneManager::RegisterScene("MainMenuUI", [catalogue] { BuildMainMenuUI(catalogue); });
+    SceneManager::RegisterScene("MainMenuUI",
+                                [catalogue, weapons] { BuildMainMenuUI(catalogue, weapons); });
     if (mission1) RegisterMission1Scene(std::move(*mission1));
     RegisterLevelScenes(catalogue);
     RegisterScreenTemplates();

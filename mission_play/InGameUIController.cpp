@@ -3,6 +3,7 @@
 #include <string>
 
 #include "enemies/Enemy_Controller.h"
+#include "menus/WeaponsStoreController.h"
 #include "mission_play/BaseUI.h"
 #include "mission_play/InGameController.h"
 #include "mission_play/MissionManager.h"
@@ -64,10 +65,9 @@ void InGameUIController::updateMediKitText() {
 }
 
 void InGameUIController::UpdateGrenadeText() {
-    // The weapon store's grenade count is the stored stock itself; reading the key keeps the
-    // counter right in levels started without the store model (tests, the autoplay bot).
+    // The store's reader is static: levels started without the store object count right too.
     if (Text* text = GrandeCount.Get())
-        text->text = std::to_string(PlayerPrefs::GetInt(prefkeys::totalGrenades));
+        text->text = std::to_string(WeaponsStoreController::GetGrenadeCount());
 }
 
 void InGameUIController::ResouceBar(bool isActive, float value) {

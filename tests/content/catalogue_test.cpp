@@ -67,6 +67,8 @@ protected:
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
+        // The menu scene also stocks the weapon store.
+        fs::copy_file(DefaultContentDataDir() / "weapons.json", dir / "weapons.json");
     }
     void TearDown() override {
         fs::remove_all(dir);
