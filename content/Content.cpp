@@ -9,6 +9,7 @@
 #include "content/LevelScene.h"
 #include "content/Mission1Data.h"
 #include "content/Mission1Scene.h"
+#include "content/NpcTemplates.h"
 #include "content/ScreenTemplates.h"
 #include "content/WeaponCatalogue.h"
 #include "menus/WeaponsStoreController.h"
@@ -53,6 +54,7 @@ void RegisterContent(const ContentOptions& options) {
     RegisterLevelScenes(catalogue);
     RegisterScreenTemplates();
     RegisterEnemyTemplates();
+    RegisterNpcTemplates();
 }
 
 }  // namespace sable
