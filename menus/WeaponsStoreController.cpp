@@ -21,3 +21,11 @@ void WeaponsStoreController::consumeGrenade(int n) {
 }
 
 }  // namespace sable
+
+namespace sable {
+
+void WeaponsStoreController::GiveGrenade(int n) {
+    PlayerPrefs::SetInt(prefkeys::totalGrenades, GetGrenadeCount() + n);
+}
+
+}  // namespace sable

@@ -27,6 +27,8 @@ public:
     // Takes `n` grenades: the stock becomes 0 when it was 0 or less, else it is reduced by n
     // (never below 0).
     void consumeGrenade(int n);
+    // Adds `n` grenades to the stock.
+    void GiveGrenade(int n);
 };
 
 }  // namespace sable
