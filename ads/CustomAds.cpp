@@ -47,6 +47,11 @@ int ChooseWeighted(const std::vector<CustomAdsData>& candidates) {
     for (const CustomAdsData& c : candidates) sum += std::max(0, c.priorityToShow);
     long long r = sum > 0 ? Random::Range(0, static_cast<int>(std::min<long long>(sum, 1 << 30)))
                           : 0;
+    return ChooseWeighted(candidates, r);
+}
+
+int ChooseWeighted(const std::vector<CustomAdsData>& candidates, long long r) {
+    if (candidates.empty()) return -1;
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         r -= std::max(0, candidates[i].priorityToShow);
         if (r <= 0) return static_cast<int>(i);
@@ -104,7 +109,7 @@ void CustomAdsURL::UpdateGraphicImage(const std::string& sprite) {
 // --- CustomBannerAds -------------------------------------------------------------------------
 
 void CustomBannerAds::Awake() {
-    if (Image* img = image.Get()) img->enabled() ? img->SetEnabled(false) : void();
+    if (Image* img = image.Get()) img->SetEnabled(false);
     ShowAd();
 }
 

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/ui/ui.h"
 
@@ -16,8 +18,11 @@ struct CustomAdsData {
 };
 
 namespace custom_ads {
-// The weighted choice over `candidates`: -1 when there is none to show. `draw` gives an integer
-// uniformly from 0 to its argument - 1.
+// The weighted choice over `candidates` with the draw `r` (0 to the sum of weights - 1): walk
+// them subtracting each weight from r; the first after which r is 0 or less wins, so the first
+// also wins a draw of 0. -1 for no candidates.
+int ChooseWeighted(const std::vector<CustomAdsData>& candidates, long long r);
+// The same with r drawn from the game's generator; -1 also when "remove_ads" is "true".
 int ChooseWeighted(const std::vector<CustomAdsData>& candidates);
 // Whether `url` may be opened as an advertised game's store page: https, on exactly the store
 // host of the game's settings.

@@ -78,6 +78,8 @@ public:
     bool IsInitialized() const { return initialized_; }
 
     void SetListener(AdKitListener listener) { listener_ = std::move(listener); }
+    // The adapter listening now; tests replay a network's reports through it in any order.
+    const AdKitListener& listener() const { return listener_; }
     void ClearListener() { listener_ = {}; }
 
     // Starts loading an ad for the placement; the outcome arrives after the load latency.
@@ -89,6 +91,11 @@ public:
     bool Show(std::string_view placement);
     // The person closes the ad showing now (its close button, or the back key before it shows).
     void CloseShowing();
+    // Forgets every loaded ad and every load under way (a network expiring its cache).
+    void DiscardLoaded() {
+        loaded_.clear();
+        pending_.clear();
+    }
     // Advances loads and the showing ad on the real clock; called every frame.
     void Update();
 
