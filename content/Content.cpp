@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "content/AdsContent.h"
 #include "content/EnemyTemplates.h"
 #include "content/LevelScene.h"
 #include "content/Mission1Data.h"
@@ -31,6 +32,9 @@ void BuildMainMenuUI(const std::vector<Mission>& catalogue, const WeaponCatalogu
 
     SceneObject& weaponsStore = CreateObject("WeaponsStoreController");
     weapons.ApplyTo(weaponsStore.AddComponent<WeaponsStoreController>());
+
+    // The ad services live for the run; a later copy's objects remove themselves.
+    if (const Template* adServices = Resources::Load(kAdServicesPath)) Instantiate(*adServices);
 }
 
 }  // namespace
@@ -38,6 +42,7 @@ void BuildMainMenuUI(const std::vector<Mission>& catalogue, const WeaponCatalogu
 void RegisterContent(const ContentOptions& options) {
     // Everything is read before anything is registered, so a bad file leaves the engine as it was.
     std::vector<Mission> catalogue = LoadMissionCatalogue(options.dataDir / "missions.json");
+    AdsContent ads = LoadAdsContent(options.dataDir / "ads.json");
     // The story mission's levels are read when a catalogue level plays in its scene.
     std::optional<Mission1Data> mission1;
     for (const Mission& mission : catalogue)
@@ -55,6 +60,7 @@ void RegisterContent(const ContentOptions& options) {
     RegisterScreenTemplates();
     RegisterEnemyTemplates();
     RegisterNpcTemplates();
+    RegisterAdTemplates(std::move(ads));
 }
 
 }  // namespace sable
