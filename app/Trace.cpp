@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <variant>
 
+#include "menus/GenericPopUp.h"
 #include "mission_play/BaseUI.h"
 #include "mission_play/InGameController.h"
 #include "mission_play/Level_Manager.h"
@@ -72,6 +73,8 @@ void Trace::Attach(PrefsStore& store) {
             line["value"] = value ? ToJson(*value) : Json(nullptr);
             WriteLine(line.dump());
         });
+    popUps_ = GenericPopUp::PopUpShown().Subscribe(
+        [this](std::string_view title) { Write("popup", {{"title", std::string(title)}}); });
     Analytics::SetObserver([this](const AnalyticsEvent& event) {
         Json line = Stamp("analytics");
         line["event"] = event.name;
@@ -87,6 +90,7 @@ void Trace::Detach() {
     if (!store_) return;
     store_->SetWriteObserver(nullptr);
     Analytics::SetObserver(nullptr);
+    popUps_.Reset();
     SceneManager::sceneLoaded().Remove(sceneHandler_);
     store_ = nullptr;
 }
@@ -153,7 +157,9 @@ void Trace::Poll() {
         hasPendingScene_ = false;
         Write("scene", {{"name", pendingScene_}});
         StartLevelWatch();
+        FindScreens();
     }
+    PollScreens();
     InGameController* controller = InGameController::Instance();
     if (!controller) return;
     if (controller_.Get() != controller) {
