@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "content/DailyBonusWindow.h"
 #include "content/EnemyTemplates.h"
 #include "content/LevelScene.h"
 #include "content/Mission1Data.h"
@@ -45,6 +46,7 @@ void RegisterContent(const ContentOptions& options) {
                 mission1 = LoadMission1Data(options.dataDir / "mission_1.json");
 
     WeaponCatalogue weapons = LoadWeaponCatalogue(options.dataDir / "weapons.json");
+    RewardPrizeTables prizes = LoadRewardPrizes(options.dataDir / "prizes.json");
 
     // The menu scene first: catalogue scenes named like it keep the menu.
     SceneManager::RegisterScene("MainMenuUI",
@@ -52,6 +54,7 @@ void RegisterContent(const ContentOptions& options) {
     if (mission1) RegisterMission1Scene(std::move(*mission1));
     RegisterLevelScenes(catalogue);
     RegisterScreenTemplates();
+    SetRewardPrizes(std::move(prizes));
     RegisterEnemyTemplates();
 }
 
