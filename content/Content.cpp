@@ -10,6 +10,7 @@
 #include "content/LevelScene.h"
 #include "content/Mission1Data.h"
 #include "content/Mission1Scene.h"
+#include "content/NpcTemplates.h"
 #include "content/ScreenTemplates.h"
 #include "content/WeaponCatalogue.h"
 #include "menus/WeaponsStoreController.h"
@@ -56,6 +57,7 @@ void RegisterContent(const ContentOptions& options) {
     RegisterScreenTemplates();
     SetRewardPrizes(std::move(prizes));
     RegisterEnemyTemplates();
+    RegisterNpcTemplates();
 }
 
 }  // namespace sable

@@ -10,12 +10,12 @@
 #include "mission_play/PrefKeys.h"
 #include "mission_play/SoundHooks.h"
 #include "mission_play/StoreManager.h"
-#include "platform/ui/camera.h"
 #include "platform/fps/FPSPlayer.h"
 #include "platform/fps/NPCRegistry.h"
 #include "platform/fps/Weapon.h"
 #include "platform/fps/WeaponSwitcher.h"
 #include "platform/services/prefs.h"
+#include "platform/ui/camera.h"
 #include "platform/ui/ui.h"
 
 namespace sable {
@@ -98,8 +98,9 @@ void InGameController::ConnectPlayer() {
     if (!player) player = FindObjectOfType<FPSPlayer>(true);
     player_ = player;
     if (!player) return;
-    player->onHitPointsBelowOne.Add(this, &InGameController::LevelFailed);
-    player->onDamaged.Add(this, &InGameController::OnPlayerDamaged);
+    playerSubscriptions_ +=
+        player->onHitPointsBelowOne.Subscribe(this, &InGameController::LevelFailed);
+    playerSubscriptions_ += player->onDamaged.Subscribe(this, &InGameController::OnPlayerDamaged);
     // Held weakly: the player may outlive this controller by a frame while the scene goes.
     player->autoFireSource = [self = Ref<InGameController>(this)] {
         const InGameController* controller = self.Get();
@@ -108,10 +109,9 @@ void InGameController::ConnectPlayer() {
 }
 
 void InGameController::DisconnectPlayer() {
+    playerSubscriptions_.Reset();
     FPSPlayer* player = player_.Get();
     if (!player) return;
-    player->onHitPointsBelowOne.Remove(this, &InGameController::LevelFailed);
-    player->onDamaged.Remove(this, &InGameController::OnPlayerDamaged);
     player->autoFireSource = nullptr;
 }
 
