@@ -188,7 +188,7 @@ TEST_F(PlayCommandTest, ProgressCarriesOverSoTheNextRunPlaysTheNextLevelAfterAWi
 void CopyContent(const fs::path& dir, const std::string& file, const std::string& from,
                  const std::string& to) {
     fs::create_directories(dir);
-    for (const char* name : {"missions.json", "mission_1.json"})
+    for (const char* name : {"missions.json", "mission_1.json", "weapons.json", "prizes.json"})
         fs::copy_file(fs::path(SABLE_CONTENT_DIR) / name, dir / name);
     std::string text = ReadFile(dir / file);
     const auto at = text.find(from);
@@ -214,6 +214,8 @@ TEST_F(PlayCommandTest, EditedContentIsReadFromTheContentDirByEveryCommand) {
     } const cases[] = {
         {.file = "missions.json", .from = "500", .to = "1e400"},
         {.file = "mission_1.json", .from = "\"health\": 60", .to = "\"health\": 1e400"},
+        {.file = "weapons.json", .from = "\"Price\": 2500", .to = "\"Price\": 1e400"},
+        {.file = "prizes.json", .from = "\"amount\": 500", .to = "\"amount\": 1e400"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

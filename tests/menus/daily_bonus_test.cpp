@@ -55,6 +55,7 @@ protected:
     }
     bool Tap(std::string_view name) {
         SceneObject* object = FindObjectByName(name);
+
         return object && UI::ClickAt(UI::RectOf(*object).center());
     }
     std::vector<std::string> PopUpMessages() const {
@@ -114,9 +115,12 @@ TEST_F(DailyBonusTest, WithoutAPopUpTemplateThePrizeIsStillPaid) {
 TEST_F(DailyBonusTest, TheTimedPrizeIsPaidAndAnnouncedOnItsInterval) {
     BuildMenu();
     ASSERT_TRUE(Tap("DailyBonusButton"));
+    Step();
     ASSERT_TRUE(Tap("ClaimTimedButton"));
     EXPECT_EQ(PlayerPrefs::GetInt(prefkeys::TotalCoins), 200);
     EXPECT_EQ(PopUpMessages(), std::vector<std::string>{"You got 200 CASH!"});
+    ASSERT_TRUE(Tap("PopUpButton"));
+    Step();
     EXPECT_FALSE(Tap("ClaimTimedButton"));
     now += 3600;
     Step();
@@ -135,6 +139,8 @@ TEST_F(DailyBonusTest, OfflineTheBonusStaysHiddenAndThePlayerIsToldWhy) {
               std::vector<std::string>{
                   "APP MUST HAVE INTERNET ACCESS FOR DAILY REWARD TO WORK PROPERPLY"});
     EXPECT_EQ(WeaponsStoreController::GetGrenadeCount(), 2) << "nothing claimed";
+    ASSERT_TRUE(Tap("PopUpButton")) << "the pop-up's OK closes it";
+    Step();
 
     Application::SetInternetReachability(NetworkReachability::ReachableViaCarrierDataNetwork);
     ASSERT_TRUE(Tap("DailyBonusButton"));
