@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "content/AdsContent.h"
 #include "content/DailyBonusWindow.h"
 #include "content/EnemyTemplates.h"
 #include "content/LevelScene.h"
@@ -32,6 +33,9 @@ void BuildMainMenuUI(const std::vector<Mission>& catalogue, const WeaponCatalogu
 
     SceneObject& weaponsStore = CreateObject("WeaponsStoreController");
     weapons.ApplyTo(weaponsStore.AddComponent<WeaponsStoreController>());
+
+    // The ad services live for the run; a later copy's objects remove themselves.
+    if (const Template* adServices = Resources::Load(kAdServicesPath)) Instantiate(*adServices);
 }
 
 }  // namespace
@@ -39,6 +43,7 @@ void BuildMainMenuUI(const std::vector<Mission>& catalogue, const WeaponCatalogu
 void RegisterContent(const ContentOptions& options) {
     // Everything is read before anything is registered, so a bad file leaves the engine as it was.
     std::vector<Mission> catalogue = LoadMissionCatalogue(options.dataDir / "missions.json");
+    AdsContent ads = LoadAdsContent(options.dataDir / "ads.json");
     // The story mission's levels are read when a catalogue level plays in its scene.
     std::optional<Mission1Data> mission1;
     for (const Mission& mission : catalogue)
@@ -58,6 +63,7 @@ void RegisterContent(const ContentOptions& options) {
     SetRewardPrizes(std::move(prizes));
     RegisterEnemyTemplates();
     RegisterNpcTemplates();
+    RegisterAdTemplates(std::move(ads));
 }
 
 }  // namespace sable

@@ -188,8 +188,9 @@ TEST_F(PlayCommandTest, ProgressCarriesOverSoTheNextRunPlaysTheNextLevelAfterAWi
 void CopyContent(const fs::path& dir, const std::string& file, const std::string& from,
                  const std::string& to) {
     fs::create_directories(dir);
-    for (const char* name : {"missions.json", "mission_1.json", "weapons.json", "prizes.json"})
-        fs::copy_file(fs::path(SABLE_CONTENT_DIR) / name, dir / name);
+    for (const auto& entry : fs::directory_iterator(fs::path(SABLE_CONTENT_DIR)))
+        if (entry.path().extension() == ".json")
+            fs::copy_file(entry.path(), dir / entry.path().filename());
     std::string text = ReadFile(dir / file);
     const auto at = text.find(from);
     ASSERT_NE(at, std::string::npos) << from;

@@ -225,6 +225,7 @@ TEST_F(CatalogueFileTest, ABadCatalogueRegistersNoSceneAndTheMenuUsesTheFileItRe
     EXPECT_FALSE(SceneManager::HasScene("MainMenuUI"));
 
     Write("{\"missions\": [" + ValidMission("Custom") + "]}");
+    fs::copy_file(DefaultContentDataDir() / "ads.json", dir / "ads.json");
     RegisterContent({.dataDir = dir});
     LoadScene("MainMenuUI");
     ASSERT_NE(MissionManager::Instance(), nullptr);
