@@ -293,7 +293,7 @@ TEST_F(AdManagerTest, OneCompletedVideoPaysOnceWhateverTheOrderOfItsReports) {
         kit->CloseShowing();
         kit->SetListener(listener);
         // One showing, told apart from the earlier cases' by its serial.
-        AdEvent e{placement, AdFormat::RewardedVideo, 1000 + static_cast<std::uint64_t>(&c - cases), ""};
+        AdEvent e{placement, AdFormat::RewardedVideo, 1000 + static_cast<std::uint64_t>(&c - cases), "", ""};
         if (listener.shown) listener.shown(e);
         for (const char* what : c.reports) {
             std::string w = what;
