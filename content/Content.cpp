@@ -8,6 +8,7 @@
 
 #include "content/AdsContent.h"
 #include "content/ConsentScene.h"
+#include "content/DailyBonusWindow.h"
 #include "content/EnemyTemplates.h"
 #include "content/LevelScene.h"
 #include "content/MainMenuScene.h"
@@ -43,6 +44,7 @@ void RegisterContent(const ContentOptions& options) {
                 mission1 = LoadMission1Data(options.dataDir / "mission_1.json");
 
     WeaponCatalogue weapons = LoadWeaponCatalogue(options.dataDir / "weapons.json");
+    RewardPrizeTables prizes = LoadRewardPrizes(options.dataDir / "prizes.json");
 
     // The menu scene first: catalogue scenes named like it keep the menu.
     RegisterMainMenuScene(catalogue, weapons, addresses);
@@ -50,6 +52,7 @@ void RegisterContent(const ContentOptions& options) {
     if (mission1) RegisterMission1Scene(std::move(*mission1));
     RegisterLevelScenes(catalogue);
     RegisterScreenTemplates();
+    SetRewardPrizes(std::move(prizes));
     RegisterEnemyTemplates();
     RegisterNpcTemplates();
     RegisterAdTemplates(std::move(ads));
