@@ -11,6 +11,7 @@
 #include "content/Mission1Scene.h"
 #include "content/NpcTemplates.h"
 #include "content/ScreenTemplates.h"
+#include "content/SurvivalScene.h"
 #include "menus/WeaponsStoreController.h"
 #include "mission_play/MissionManager.h"
 #include "mission_play/StoreManager.h"
@@ -39,14 +40,18 @@ void RegisterContent(const ContentOptions& options) {
     std::vector<Mission> catalogue = LoadMissionCatalogue(options.dataDir / "missions.json");
     // The story mission's levels are read when a catalogue level plays in its scene.
     std::optional<Mission1Data> mission1;
+    std::optional<SurvivalData> survival;
     for (const Mission& mission : catalogue)
         for (const std::string& scene : mission.SceneName)
             if (scene == kMission1SceneName && !mission1)
                 mission1 = LoadMission1Data(options.dataDir / "mission_1.json");
+            else if (scene == kSurvivalSceneName && !survival)
+                survival = LoadSurvivalData(options.dataDir / "survival.json");
 
     // The menu scene first: catalogue scenes named like it keep the menu.
     SceneManager::RegisterScene("MainMenuUI", [catalogue] { BuildMainMenuUI(catalogue); });
     if (mission1) RegisterMission1Scene(std::move(*mission1));
+    if (survival) RegisterSurvivalScene(std::move(*survival));
     RegisterLevelScenes(catalogue);
     RegisterScreenTemplates();
     RegisterEnemyTemplates();
