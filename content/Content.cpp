@@ -10,6 +10,7 @@
 #include "content/Mission1Data.h"
 #include "content/Mission1Scene.h"
 #include "content/NpcTemplates.h"
+#include "content/BonusScene.h"
 #include "content/ScreenTemplates.h"
 #include "content/SurvivalScene.h"
 #include "menus/WeaponsStoreController.h"
@@ -41,17 +42,21 @@ void RegisterContent(const ContentOptions& options) {
     // The story mission's levels are read when a catalogue level plays in its scene.
     std::optional<Mission1Data> mission1;
     std::optional<SurvivalData> survival;
+    std::optional<BonusData> bonus;
     for (const Mission& mission : catalogue)
         for (const std::string& scene : mission.SceneName)
             if (scene == kMission1SceneName && !mission1)
                 mission1 = LoadMission1Data(options.dataDir / "mission_1.json");
             else if (scene == kSurvivalSceneName && !survival)
                 survival = LoadSurvivalData(options.dataDir / "survival.json");
+            else if (scene == kBonusSceneName && !bonus)
+                bonus = LoadBonusData(options.dataDir / "bonus.json");
 
     // The menu scene first: catalogue scenes named like it keep the menu.
     SceneManager::RegisterScene("MainMenuUI", [catalogue] { BuildMainMenuUI(catalogue); });
     if (mission1) RegisterMission1Scene(std::move(*mission1));
     if (survival) RegisterSurvivalScene(std::move(*survival));
+    if (bonus) RegisterBonusScene(std::move(*bonus));
     RegisterLevelScenes(catalogue);
     RegisterScreenTemplates();
     RegisterEnemyTemplates();
