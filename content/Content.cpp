@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "content/AdsContent.h"
+#include "content/BonusScene.h"
 #include "content/ConsentScene.h"
 #include "content/DailyBonusWindow.h"
 #include "content/EnemyTemplates.h"
@@ -16,6 +17,7 @@
 #include "content/Mission1Scene.h"
 #include "content/NpcTemplates.h"
 #include "content/ScreenTemplates.h"
+#include "content/SurvivalScene.h"
 #include "content/WeaponCatalogue.h"
 #include "platform/core/scene.h"
 
@@ -38,10 +40,16 @@ void RegisterContent(const ContentOptions& options) {
     AdsContent ads = LoadAdsContent(DataFileIn(options, "ads.json"), addresses.storeHost);
     // The story mission's levels are read when a catalogue level plays in its scene.
     std::optional<Mission1Data> mission1;
+    std::optional<SurvivalData> survival;
+    std::optional<BonusData> bonus;
     for (const Mission& mission : catalogue)
         for (const std::string& scene : mission.SceneName)
             if (scene == kMission1SceneName && !mission1)
                 mission1 = LoadMission1Data(options.dataDir / "mission_1.json");
+            else if (scene == kSurvivalSceneName && !survival)
+                survival = LoadSurvivalData(options.dataDir / "survival.json");
+            else if (scene == kBonusSceneName && !bonus)
+                bonus = LoadBonusData(options.dataDir / "bonus.json");
 
     WeaponCatalogue weapons = LoadWeaponCatalogue(options.dataDir / "weapons.json");
     RewardPrizeTables prizes = LoadRewardPrizes(options.dataDir / "prizes.json");
@@ -50,6 +58,8 @@ void RegisterContent(const ContentOptions& options) {
     RegisterMainMenuScene(catalogue, weapons, addresses);
     RegisterConsentScene(addresses);
     if (mission1) RegisterMission1Scene(std::move(*mission1));
+    if (survival) RegisterSurvivalScene(std::move(*survival));
+    if (bonus) RegisterBonusScene(std::move(*bonus));
     RegisterLevelScenes(catalogue);
     RegisterScreenTemplates();
     SetRewardPrizes(std::move(prizes));
