@@ -15,10 +15,12 @@ configure:
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-# The autoplay bot plays the selected level; pass options with ARGS="--levels 3 --seed 7".
+# On a desktop the game opens in a window for the person at the keyboard; without a display the
+# autoplay bot plays the selected level headless. Options go in ARGS="--levels 3 --seed 7".
 play: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target sableops
-	@$(BUILD)/sableops play $(ARGS)
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then $(BUILD)/sableops play --window --person $(ARGS); \
+	 else $(BUILD)/sableops play $(ARGS); fi
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
