@@ -7,6 +7,7 @@
 #include <memory>
 #include <ostream>
 #include <sstream>
+#include <unordered_map>
 
 #include "app/AutoplayBot.h"
 #include "app/Demo.h"
@@ -59,6 +60,41 @@ constexpr double kFrozenAllowance = 120.0;
 
 }  // namespace
 
+namespace {
+
+// What an object itself makes of the shapes under it; looked up once per object and frame, as
+// every limb of a soldier asks about the same few ancestors.
+enum class Owner : std::uint8_t { None, Soldier, SoldierAlert, SoldierDead, Vehicle, Player, Projectile };
+
+Owner OwnerOf(const SceneObject& a) {
+    static std::unordered_map<const SceneObject*, Owner> cache;
+    static std::uint64_t frame = ~0ull;
+    if (frame != Time::frameCount()) {
+        cache.clear();
+        frame = Time::frameCount();
+    }
+    if (auto it = cache.find(&a); it != cache.end()) return it->second;
+    Owner owner = Owner::None;
+    for (const auto& c : a.components()) {
+        if (const auto* health = dynamic_cast<const Enemy_Health*>(c.get())) {
+            const auto* soldier = a.GetComponent<Enemy_Controller>();
+            owner = health->IsDead() ? Owner::SoldierDead
+                    : soldier && soldier->isEnemyAert ? Owner::SoldierAlert
+                                                      : Owner::Soldier;
+            break;
+        }
+        if (dynamic_cast<const Enemy_VahicleController*>(c.get())) owner = Owner::Vehicle;
+        else if (dynamic_cast<const FPSPlayer*>(c.get())) owner = Owner::Player;
+        else if (dynamic_cast<const SquadBullet*>(c.get()) || dynamic_cast<const Rocket*>(c.get()))
+            owner = Owner::Projectile;
+        if (owner != Owner::None) break;
+    }
+    cache.emplace(&a, owner);
+    return owner;
+}
+
+}  // namespace
+
 ShapeKind ClassifyShape(const SceneObject& o) {
     const std::string& name = o.name();
     if (name == "MuzzleFlash") return ShapeKind::MuzzleFlash;
@@ -66,20 +102,20 @@ ShapeKind ClassifyShape(const SceneObject& o) {
     if (name == "CollisionField") return ShapeKind::Hidden;
     if (o.layer() == Enemy_Health::kRagdollLayer) return ShapeKind::Limb;
     for (const Transform* t = &o.transform(); t; t = t->parent()) {
-        const SceneObject& a = t->gameObject();
-        if (const auto* health = a.GetComponent<Enemy_Health>()) {
-            if (health->IsDead()) return ShapeKind::SoldierDead;
-            const auto* soldier = a.GetComponent<Enemy_Controller>();
-            return soldier && soldier->isEnemyAert ? ShapeKind::SoldierAlert : ShapeKind::Soldier;
+        switch (OwnerOf(t->gameObject())) {
+            case Owner::None: continue;
+            case Owner::Soldier: return ShapeKind::Soldier;
+            case Owner::SoldierAlert: return ShapeKind::SoldierAlert;
+            case Owner::SoldierDead: return ShapeKind::SoldierDead;
+            case Owner::Vehicle:
+                return name.find("Wreck") != std::string::npos ? ShapeKind::Wreck : ShapeKind::Vehicle;
+            case Owner::Player: {
+                if (&t->gameObject() == &o) return ShapeKind::Player;
+                const Weapon* weapon = o.GetComponent<Weapon>();
+                return weapon && weapon->enabled() ? ShapeKind::Weapon : ShapeKind::Hidden;
+            }
+            case Owner::Projectile: return ShapeKind::Projectile;
         }
-        if (a.GetComponent<Enemy_VahicleController>())
-            return name.find("Wreck") != std::string::npos ? ShapeKind::Wreck : ShapeKind::Vehicle;
-        if (a.GetComponent<FPSPlayer>()) {
-            if (&a == &o) return ShapeKind::Player;
-            const Weapon* weapon = o.GetComponent<Weapon>();
-            return weapon && weapon->enabled() ? ShapeKind::Weapon : ShapeKind::Hidden;
-        }
-        if (a.GetComponent<SquadBullet>() || a.GetComponent<Rocket>()) return ShapeKind::Projectile;
     }
     if (name == "Ground") return ShapeKind::Ground;
     if (name.starts_with("Wall")) return ShapeKind::Wall;

@@ -177,7 +177,7 @@ std::vector<Vertex> CubeVertices() {
 }
 
 // A sphere of radius 0.5.
-std::vector<Vertex> SphereVertices(int rings = 10, int segments = 16) {
+std::vector<Vertex> SphereVertices(int rings = 7, int segments = 12) {
     std::vector<Vertex> v;
     auto point = [&](int r, int s) {
         float theta = glm::pi<float>() * r / rings, phi = 2 * glm::pi<float>() * s / segments;
@@ -194,7 +194,7 @@ std::vector<Vertex> SphereVertices(int rings = 10, int segments = 16) {
 
 // A cylinder of radius 0.5 and height 1 along y, centred, without caps (the capsule's
 // spheres close it).
-std::vector<Vertex> CylinderVertices(int segments = 16) {
+std::vector<Vertex> CylinderVertices(int segments = 12) {
     std::vector<Vertex> v;
     for (int s = 0; s < segments; ++s) {
         float p0 = 2 * glm::pi<float>() * s / segments, p1 = 2 * glm::pi<float>() * (s + 1) / segments;
