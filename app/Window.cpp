@@ -324,6 +324,8 @@ int RunFrontEnd(const GlobalOptions& global, const PlayOptions& play, FrontEndOp
         }
 
         Trace trace(traceText);
+        // After the save is in place: the replay's copy of it is not a write of the game's.
+        trace.Attach(store ? *store : PlayerPrefs::Store());
         Log::SetEnabled(false);
         Random::InitState(seed);
         Analytics::Open(dataDir);
