@@ -4,7 +4,10 @@
 //
 // Events: "scene" (name), "wave" (index), "enemy_dead" (special), "head_shot", "player_hit"
 // (amount, hp), "level_end" (result: "complete" or "failed"), "reward" (coins, xp),
-// "analytics" (event, params), "prefs" (key, type, value; value null for a delete).
+// "analytics" (event, params), "prefs" (key, type, value; value null for a delete); in typed
+// levels also "special_task" (kind: "bomb", "hostage", "target" or "extraction"; done: true when
+// the task was achieved, false when it was lost) and "bomb" (time_left in seconds, result:
+// "defused" or "exploded").
 #pragma once
 
 #include <filesystem>
@@ -62,6 +65,9 @@ private:
     void DisconnectPlayer();
     void OnPlayerDamaged(float hitPointsLeft);
     void OnPlayerDied();
+    // The typed levels' objectives (Trace_Typed.cpp).
+    struct TypedWatch;
+    void PollTyped(InGameController& controller);
 
     std::unique_ptr<std::ofstream> file_;
     std::ostream* out_ = nullptr;
@@ -85,6 +91,7 @@ private:
     bool rewarded_ = false;
     std::optional<int> coinsAtStart_;
     std::optional<int> xpAtStart_;
+    std::unique_ptr<TypedWatch> typed_;
 };
 
 }  // namespace sable

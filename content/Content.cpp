@@ -9,6 +9,8 @@
 #include "content/LevelScene.h"
 #include "content/Mission1Data.h"
 #include "content/Mission1Scene.h"
+#include "content/Mission2Data.h"
+#include "content/Mission2Scene.h"
 #include "content/ScreenTemplates.h"
 #include "menus/WeaponsStoreController.h"
 #include "mission_play/MissionManager.h"
@@ -42,10 +44,18 @@ void RegisterContent(const ContentOptions& options) {
         for (const std::string& scene : mission.SceneName)
             if (scene == kMission1SceneName && !mission1)
                 mission1 = LoadMission1Data(options.dataDir / "mission_1.json");
+    // The typed campaign's levels and its endless rounds, likewise.
+    std::optional<Mission2Data> mission2;
+    for (const Mission& mission : catalogue)
+        for (const std::string& scene : mission.SceneName)
+            if (scene == kMission2SceneName && !mission2)
+                mission2 = LoadMission2Data(options.dataDir / "mission_2.json",
+                                            options.dataDir / "endless.json");
 
     // The menu scene first: catalogue scenes named like it keep the menu.
     SceneManager::RegisterScene("MainMenuUI", [catalogue] { BuildMainMenuUI(catalogue); });
     if (mission1) RegisterMission1Scene(std::move(*mission1));
+    if (mission2) RegisterMission2Content(std::move(*mission2), options.typedLevelObjects);
     RegisterLevelScenes(catalogue);
     RegisterScreenTemplates();
     RegisterEnemyTemplates();

@@ -13,6 +13,9 @@ struct ContentOptions {
     // Folder holding the game's data files (missions.json; mission_1.json, read when a catalogue
     // level plays in the "Mission_1" scene).
     std::filesystem::path dataDir = DefaultContentDataDir();
+    // Registers the typed campaign's level objects ("Mission_2_1", ...); tests of the controller
+    // that bring level objects of their own leave them out.
+    bool typedLevelObjects = true;
 };
 
 // Reads the data files and registers every scene ("MainMenuUI", ...) and template. Throws
