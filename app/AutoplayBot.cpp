@@ -163,6 +163,7 @@ void AutoplayBot::OnNewScene() {
     resultFrames_ = 0;
     resultPressed_ = false;
     sceneMarker_.Reset();
+    ResetObjectives();
     // A root object of the scene: the level's own, which lasts as long as the scene does.
     for (const auto& object : AllSceneObjects())
         if (!object->IsDestroyPending() && !object->transform().parent() &&
@@ -240,7 +241,10 @@ void AutoplayBot::Think() {
 
     UseMedikitWhenLow();
     FollowArrow();
-    if (const Camera* camera = Camera::main()) Fight(*camera);
+    if (const Camera* camera = Camera::main()) {
+        Fight(*camera);
+        PlayObjectives(*camera);
+    }
 }
 
 bool AutoplayBot::PressResultButton() {
