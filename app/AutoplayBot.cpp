@@ -40,8 +40,10 @@ constexpr std::string_view kNextButton = "NextButton";
 constexpr std::string_view kReplayButton = "ReplayButton";
 constexpr std::string_view kLauncherName = "RPGLauncher";
 
-// How the soldiers and vehicles look to the bot: things on the "Enemy" layer.
+// How the soldiers and vehicles look to the bot: things on the "Enemy" layer, and the tactical
+// soldiers on the "NPC" layer.
 constexpr std::string_view kEnemyLayerName = "Enemy";
+constexpr std::string_view kNpcLayerName = "NPC";
 
 // A person reads an overlay before tapping it away (frames of 1/60 s).
 constexpr int kReadFrames = 20;
@@ -410,10 +412,12 @@ bool AutoplayBot::InSight(const Camera& camera, const Collider& part, const Scen
 }
 
 bool AutoplayBot::Look(const Camera& camera, Sighting& out) {
-    const int enemyLayer = LayerMask::NameToLayer(kEnemyLayerName);
-    if (enemyLayer < 0) return false;
+    int mask = 0;
+    for (std::string_view name : {kEnemyLayerName, kNpcLayerName})
+        if (const int layer = LayerMask::NameToLayer(name); layer >= 0) mask |= 1 << layer;
+    if (mask == 0) return false;
     const Vector3 eye = camera.transform().position();
-    Physics::OverlapSphereNonAlloc(eye, settings_.sightRange, overlap_, 1 << enemyLayer,
+    Physics::OverlapSphereNonAlloc(eye, settings_.sightRange, overlap_, mask,
                                    QueryTriggerInteraction::Collide);
 
     const float tanHalf = std::tan(camera.fieldOfView * 0.5f * Mathf::Deg2Rad);
@@ -421,7 +425,7 @@ bool AutoplayBot::Look(const Camera& camera, Sighting& out) {
     candidates_.clear();
     for (Collider* collider : overlap_) {
         if (!collider || !collider->isActiveAndEnabled()) continue;
-        SceneObject& body = EnemyBody(collider->gameObject(), enemyLayer);
+        SceneObject& body = EnemyBody(collider->gameObject(), collider->gameObject().layer());
         const Bounds bounds = collider->bounds();
         const bool vehicle = std::max(bounds.extents.x, bounds.extents.z) * 2.0f > kVehicleSize;
         const bool kept = keptTarget_.Get() == &body;

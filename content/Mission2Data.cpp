@@ -171,7 +171,30 @@ Mission2Wave ReadWave(const DataView& view) {
             wave.targets.push_back(target);
         }
     }
-    if (wave.soldiers.empty() && wave.targets.empty() && !wave.vehicle)
+    if (auto tactical = view.Optional("tactical")) {
+        for (std::size_t i = 0; i < tactical->Size(); ++i) {
+            const DataView item = tactical->At(i);
+            Mission2Tactical soldier;
+            const DataView kindView = item.Required("kind");
+            const std::string kind = kindView.AsString();
+            if (kind == "rifle")
+                soldier.kind = Mission2Tactical::Kind::rifle;
+            else if (kind == "rocket")
+                soldier.kind = Mission2Tactical::Kind::rocket;
+            else
+                kindView.Fail("unknown tactical soldier kind \"" + kind +
+                              "\" (expected \"rifle\" or \"rocket\")");
+            soldier.spawn = ReadMarker(item);
+            soldier.huntPlayer = OptionalBool(item, "huntPlayer");
+            soldier.standWatch = OptionalBool(item, "standWatch");
+            soldier.hitPoints = OptionalPositive(item, "hitPoints");
+            soldier.damage = OptionalPositive(item, "damage");
+            soldier.inaccuracy = OptionalNonNegative(item, "inaccuracy");
+            soldier.attackRange = OptionalPositive(item, "attackRange");
+            wave.tactical.push_back(soldier);
+        }
+    }
+    if (wave.soldiers.empty() && wave.targets.empty() && wave.tactical.empty() && !wave.vehicle)
         view.Fail("a wave needs at least one enemy");
     return wave;
 }

@@ -13,7 +13,10 @@
 //    ["hostages": [{"position", ["yaw"], ["CanSaveFist"], ["stayTime"]}]],
 //    ["enemyVehicle": vehicle],
 //    "waves": [{"nextWave", ["PlayerMove"], ["hasRGPIn"], ["vehicle"],
-//               "soldiers": [soldier], ["targets": [{"position", ["yaw"], ["health"]}]]}]}
+//               "soldiers": [soldier], ["targets": [{"position", ["yaw"], ["health"]}]],
+//               ["tactical": [{"kind": "rifle" | "rocket", "position", ["yaw"], ["huntPlayer"],
+//                 ["standWatch"], ["hitPoints"], ["damage"], ["inaccuracy"],
+//                 ["attackRange"]}]]}]}
 // "nextWave" is the number of kills that ends the wave; a level with bombs is won only by
 // defusing them; hostages and marked targets ("targets", which stand in their wave) are its
 // special tasks; an extraction point is reached with every enemy dead to win.
@@ -54,6 +57,19 @@ struct Mission2Target {
     float health = 50.0f;
 };
 
+// A tactical soldier of a wave (the squad-style soldiers with their own perception).
+struct Mission2Tactical {
+    enum class Kind { rifle, rocket };
+    Kind kind = Kind::rifle;
+    Mission1Marker spawn;
+    bool huntPlayer = false;  // runs at the player wherever it is
+    bool standWatch = false;  // holds its place
+    std::optional<float> hitPoints;
+    std::optional<float> damage;
+    std::optional<float> inaccuracy;   // metres of spread per axis
+    std::optional<float> attackRange;  // sight range, metres
+};
+
 struct Mission2Wave {
     int nextWave = 1;  // kills that end the wave [>= 1]
     int PlayerMove = 0;
@@ -62,6 +78,7 @@ struct Mission2Wave {
     bool vehicle = false;
     std::vector<Mission1Soldier> soldiers;
     std::vector<Mission2Target> targets;
+    std::vector<Mission2Tactical> tactical;
 };
 
 struct Mission2ExtractionPoint {

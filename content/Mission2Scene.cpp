@@ -8,6 +8,7 @@
 #include "content/EnemyTemplates.h"
 #include "content/LevelScene.h"
 #include "content/LevelStartCall.h"
+#include "content/NpcTemplates.h"
 #include "enemies/Enemy_Controller.h"
 #include "enemies/Enemy_Health.h"
 #include "enemies/Enemy_VahicleController.h"
@@ -192,6 +193,23 @@ void AddTarget(Builder& b, SceneObject& group, const Mission2Target& data, std::
     target.AddComponent<TargetDamage>();
 }
 
+void AddTactical(Builder& b, SceneObject& group, const Mission2Tactical& data) {
+    const Template* tmpl = Resources::Load(
+        data.kind == Mission2Tactical::Kind::rocket ? kNpcRocketPath : kNpcRiflePath);
+    if (!tmpl) return;
+    SceneObject& soldier =
+        Instantiate(*tmpl, data.spawn.position, Yaw(data.spawn.yaw), &group.transform());
+    NpcSoldierSetup setup;
+    setup.faction = 2;
+    setup.huntPlayer = data.huntPlayer;
+    setup.standWatch = data.standWatch;
+    if (data.hitPoints) setup.hitPoints = *data.hitPoints * b.strength.healthScale;
+    if (data.damage) setup.damage = *data.damage * b.strength.damageScale;
+    if (data.inaccuracy) setup.inaccuracy = *data.inaccuracy * b.strength.inaccuracyScale;
+    setup.attackRange = data.attackRange;
+    ConfigureNpcSoldier(soldier, setup);
+}
+
 void AddVehicle(Builder& b, SceneObject& wave, const Mission1EnemyVehicle& data) {
     const Template* tmpl = Resources::Load(kEnemyVehiclePath);
     if (!tmpl) return;
@@ -324,6 +342,8 @@ void BuildLevelObject(SceneObject& root, const Mission2Data& all, int levelNo) {
         }
         for (std::size_t i = 0; i < wave.targets.size(); ++i)
             AddTarget(b, group, wave.targets[i], waveName + "_Target_" + std::to_string(i));
+        for (const Mission2Tactical& soldier : wave.tactical)
+            AddTactical(b, group, soldier);
         if (wave.vehicle && data.enemyVehicle) AddVehicle(b, group, *data.enemyVehicle);
         level.Enemies.emplace_back(&group);
         level.nextWave.push_back(wave.nextWave + (wave.soldiers.empty() ? 0 : extra));
