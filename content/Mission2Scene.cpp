@@ -422,22 +422,22 @@ void BuildScene(const Mission2Data& data) {
 
     CreateObject("SquadController").AddComponent<SquadController>();
 
-    // The begin panel's lines beside the objective.
+    // The begin panel's lines between the objective (above the middle) and the start button.
     if (SceneObject* panel = skeleton.controller.BeginGamePanel.Get()) {
         if (!level.requiredGun.empty())
-            PlacedLabel(*panel, "RequiredWeaponText", {0.5f, 0.5f}, {0, -60}, {600, 40},
+            PlacedLabel(*panel, "RequiredWeaponText", {0.5f, 0.5f}, {0, -15}, {600, 30},
                         "WEAPON: " + level.requiredGun);
         if (level.rockets) {
             std::string waves;
             for (std::size_t w = 0; w < level.waves.size(); ++w)
                 if (level.waves[w].hasRGPIn)
                     waves += (waves.empty() ? "" : ", ") + std::to_string(w + 1);
-            PlacedLabel(*panel, "RocketText", {0.5f, 0.5f}, {0, -100}, {600, 40},
+            PlacedLabel(*panel, "RocketText", {0.5f, 0.5f}, {0, -50}, {600, 30},
                         "ROCKETS: " + std::to_string(*level.rockets) +
                             (waves.empty() ? "" : " IN WAVE " + waves));
         }
         if (level.ifPlayerStanding)
-            PlacedLabel(*panel, "StandingText", {0.5f, 0.5f}, {0, -140}, {600, 40},
+            PlacedLabel(*panel, "StandingText", {0.5f, 0.5f}, {0, -200}, {600, 30},
                         "HOLD YOUR POSITION");
     }
 
@@ -446,7 +446,7 @@ void BuildScene(const Mission2Data& data) {
     rounds.playingRound = round;
     rounds.totalLevels = levels;
     rounds.roundText =
-        &PlacedLabel(skeleton.canvas, "RoundText", {0.5f, 1.0f}, {0, -30}, {240, 40});
+        &PlacedLabel(skeleton.canvas, "RoundText", {0.5f, 1.0f}, {0, -112}, {240, 36});
 
     // A level without a begin panel shows the objective overlay at its start instead.
     if (!level.showTargetOnStart) {

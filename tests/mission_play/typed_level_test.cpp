@@ -337,6 +337,18 @@ TEST_F(TypedLevelTest, TheBeginPanelHoldsTheLevelBackUntilItsButton) {
     ASSERT_TRUE(weapon && rockets);
     EXPECT_EQ(weapon->gameObject().GetComponent<Text>()->text, "WEAPON: M4");
     EXPECT_EQ(rockets->gameObject().GetComponent<Text>()->text, "ROCKETS: 2 IN WAVE 2");
+    // Its lines sit between the objective and the button, clear of both, on the screen.
+    const Rect canvas{0, 0, UI::CanvasSize().x, UI::CanvasSize().y};
+    for (const Transform* line : {weapon, rockets}) {
+        const Rect r = UI::RectOf(line->gameObject());
+        EXPECT_TRUE(canvas.Contains({r.x, r.y}) && canvas.Contains({r.x + r.width, r.y + r.height}));
+        for (std::string_view other : {"MissionText", "BeginGameButton"}) {
+            const Rect o = UI::RectOf(controller->BeginGamePanel->transform().Find(other)->gameObject());
+            const bool apart = r.x + r.width <= o.x || o.x + o.width <= r.x ||
+                               r.y + r.height <= o.y || o.y + o.height <= r.y;
+            EXPECT_TRUE(apart) << line->gameObject().name() << " overlaps " << other;
+        }
+    }
     EXPECT_TRUE(UI::ClickByName("BeginGameButton"));
     Step(1);
     EXPECT_FALSE(controller->BeginGamePanel->activeSelf());
