@@ -43,7 +43,8 @@ constexpr std::string_view kReplayButton = "ReplayButton";
 constexpr std::string_view kLevelListButton = "LevelListButton";
 constexpr std::string_view kLauncherName = "RPGLauncher";
 
-// How the soldiers and vehicles look to the bot: things on the "Enemy" layer.
+// How the soldiers and vehicles look to the bot: things on the "Enemy" layer, and the tactical
+// soldiers on the "NPC" layer.
 constexpr std::string_view kEnemyLayerName = "Enemy";
 
 // A person reads an overlay before tapping it away (frames of 1/60 s).
@@ -167,6 +168,7 @@ void AutoplayBot::OnNewScene() {
     resultFrames_ = 0;
     resultPressed_ = false;
     sceneMarker_.Reset();
+    ResetObjectives();
     // A root object of the scene: the level's own, which lasts as long as the scene does.
     for (const auto& object : AllSceneObjects())
         if (!object->IsDestroyPending() && !object->transform().parent() &&
@@ -246,7 +248,10 @@ void AutoplayBot::Think() {
 
     UseMedikitWhenLow();
     FollowArrow();
-    if (const Camera* camera = Camera::main()) Fight(*camera);
+    if (const Camera* camera = Camera::main()) {
+        Fight(*camera);
+        PlayObjectives(*camera);
+    }
 }
 
 bool AutoplayBot::PressResultButton() {
