@@ -42,6 +42,9 @@ void RegisterContent(const ContentOptions& options) {
         for (const std::string& scene : mission.SceneName)
             if (scene == kMission1SceneName && !mission1)
                 mission1 = LoadMission1Data(options.dataDir / "mission_1.json");
+    if (mission1)
+        CheckCatalogueLevelsDescribed(*mission1, options.dataDir / "mission_1.json", catalogue,
+                                      kMission1SceneName);
 
     // The menu scene first: catalogue scenes named like it keep the menu.
     SceneManager::RegisterScene("MainMenuUI", [catalogue] { BuildMainMenuUI(catalogue); });
