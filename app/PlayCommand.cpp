@@ -120,12 +120,13 @@ private:
 };
 
 // Runs frames until a level controller other than `previous` is up; nullptr when none came
-// within the load allowance or play had to stop.
-InGameController* WaitForLevel(FrameRunner& runner, const InGameController* previous) {
+// within the load allowance or play had to stop. `previous` is a weak handle: the next level's
+// controller may be built at the address the last one freed.
+InGameController* WaitForLevel(FrameRunner& runner, const Ref<InGameController>& previous) {
     const double start = Time::realtimeAsDouble();
     while (Time::realtimeAsDouble() - start < kLoadSeconds) {
         InGameController* c = InGameController::Instance();
-        if (c && c != previous && !c->gameObject().IsDestroyPending()) return c;
+        if (c && c != previous.Get() && !c->gameObject().IsDestroyPending()) return c;
         if (!runner.Frame()) return nullptr;
     }
     return nullptr;
@@ -251,7 +252,7 @@ int RunPlay(const GlobalOptions& global, const PlayOptions& options, std::ostrea
         if (!runner.Healthy()) return stopped();
         SceneManager::LoadScene(catalogue->GetSceneName());
 
-        const InGameController* previous = nullptr;
+        Ref<InGameController> previous;
         int won = 0;
         for (int played = 0; played < options.levels; ++played) {
             const Clock::time_point wallStart = Clock::now();

@@ -81,14 +81,20 @@ TEST_F(CliTest, PrefsListShowsTheFirstRunValuesOrderedByKey) {
     EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
 
     const std::map<std::string, std::string> expected = {
+        {"AK47", "string\tNON"},
         {"Bonus Mission", "int\t0"},
         {"CurrentUnLockedMission", "string\tMission_1"},
+        {"M4", "string\tNON"},
         {"Mission_1", "int\t0"},
         {"Mission_2", "int\t0"},
+        {"Pistol", "string\tNON"},
         {"SetInitialCurrency", "string\tSet"},
+        {"SetWeaponsRef", "string\tSet"},
         {"Survival Mission", "int\t0"},
         {"TotalXP", "int\t0"},
         {"mediKitPack", "int\t2"},
+        {"smg-1", "string\tNON"},
+        {"totalGrenades", "int\t2"},
     };
     EXPECT_EQ(ListPrefs(), expected) << "and in particular no \"TotalCoins\"";
 }

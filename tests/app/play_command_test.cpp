@@ -191,8 +191,9 @@ TEST_F(PlayCommandTest, ProgressCarriesOverSoTheNextRunPlaysTheNextLevelAfterAWi
 void CopyContent(const fs::path& dir, const std::string& file, const std::string& from,
                  const std::string& to) {
     fs::create_directories(dir);
-    for (const char* name : {"missions.json", "mission_1.json"})
-        fs::copy_file(fs::path(SABLE_CONTENT_DIR) / name, dir / name);
+    for (const auto& entry : fs::directory_iterator(fs::path(SABLE_CONTENT_DIR)))
+        if (entry.path().extension() == ".json")
+            fs::copy_file(entry.path(), dir / entry.path().filename());
     std::string text = ReadFile(dir / file);
     const auto at = text.find(from);
     ASSERT_NE(at, std::string::npos) << from;
@@ -306,8 +307,10 @@ TEST_F(PlayCommandTest, TheTraceEndsOnAWholeLineWhenKilledAndAFailedTraceWriteSt
         const std::string command =
             tests::ShellQuote(SABLE_EXECUTABLE) + " play --levels 30 --data-dir " +
             tests::ShellQuote((root / "data").string()) + " --trace " +
-            tests::ShellQuote(trace.string()) + " >/dev/null 2>&1 & sleep " + delay +
-            "; kill -9 $! 2>/dev/null; wait";
+            tests::ShellQuote(trace.string()) +
+            // From the first line on (start-up speed varies with the machine's load; bounded).
+            " >/dev/null 2>&1 & for i in $(seq 200); do [ -s " + tests::ShellQuote(trace.string()) +
+            " ] && break; sleep 0.05; done; sleep " + delay + "; kill -9 $! 2>/dev/null; wait";
         std::system(command.c_str());
         const std::string text = ReadFile(trace);
         ASSERT_FALSE(text.empty());

@@ -67,6 +67,8 @@ protected:
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
+        // The menu scene also stocks the weapon store.
+        fs::copy_file(DefaultContentDataDir() / "weapons.json", dir / "weapons.json");
     }
     void TearDown() override {
         fs::remove_all(dir);
@@ -246,6 +248,7 @@ TEST_F(CatalogueFileTest, ABadCatalogueRegistersNoSceneAndTheMenuUsesTheFileItRe
     EXPECT_FALSE(SceneManager::HasScene("MainMenuUI"));
 
     Write("{\"missions\": [" + ValidMission("Custom") + "]}");
+    fs::copy_file(DefaultContentDataDir() / "ads.json", dir / "ads.json");
     RegisterContent({.dataDir = dir});
     LoadScene("MainMenuUI");
     ASSERT_NE(MissionManager::Instance(), nullptr);
