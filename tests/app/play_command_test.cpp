@@ -219,6 +219,8 @@ TEST_F(PlayCommandTest, EditedContentIsReadFromTheContentDirByEveryCommand) {
     } const cases[] = {
         {.file = "missions.json", .from = "500", .to = "1e400"},
         {.file = "mission_1.json", .from = "\"health\": 60", .to = "\"health\": 1e400"},
+        {.file = "weapons.json", .from = "\"Price\": 2500", .to = "\"Price\": 1e400"},
+        {.file = "prizes.json", .from = "\"amount\": 500", .to = "\"amount\": 1e400"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

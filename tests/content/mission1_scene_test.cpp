@@ -186,8 +186,11 @@ protected:
               ("mission1-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
                "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir);
-        fs::copy_file(DefaultContentDataDir() / "missions.json", dir / "missions.json");
-        fs::copy_file(DefaultContentDataDir() / "ads.json", dir / "ads.json");
+        // Every shipped data file but the one each test writes.
+        for (const auto& entry : fs::directory_iterator(DefaultContentDataDir()))
+            if (entry.path().filename() != "mission_1.json")
+                fs::copy(entry.path(), dir / entry.path().filename(),
+                         fs::copy_options::recursive);
     }
     void TearDown() override {
         fs::remove_all(dir);
