@@ -42,6 +42,41 @@ std::string FormatValue(const PrefValue& value) {
     return std::get<std::string>(value);
 }
 
+// One line of `prefs list` per entry: a backslash, a tab, a line break or another control
+// character is written as an escape ("\\", "\t", "\n", "\r", "\x1b").
+std::string Escaped(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (byte < 0x20 || byte == 0x7f) {
+            static constexpr char kHex[] = "0123456789abcdef";
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xf];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+bool HasControlCharacter(std::string_view text) {
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) return true;
+    }
+    return false;
+}
+
 // Whole-string parses: "12abc", " 12", "0x10" and "1e99" (for a float) are all refused.
 std::optional<int> ParseWholeInt(std::string_view text) {
     int value = 0;
@@ -102,28 +137,27 @@ std::filesystem::path PrefsPath(const GlobalOptions& options) {
     return ResolveDataDir(options.dataDir) / kPrefsFileName;
 }
 
-// Opens the store only when its file exists, so that reading commands never create one.
-std::unique_ptr<PrefsStore> OpenExistingStore(const std::filesystem::path& path,
-                                              std::ostream& err) {
+// Opens the store only when its file exists, so that reading commands never create one. A
+// damaged file is reported by the store itself, once.
+std::unique_ptr<PrefsStore> OpenExistingStore(const std::filesystem::path& path) {
     if (!std::filesystem::exists(path)) return nullptr;
-    auto store = PrefsStore::OpenFile(path);
-    if (!store->OpenProblem().empty()) err << "sableops: " << store->OpenProblem() << "\n";
-    return store;
+    return PrefsStore::OpenFile(path);
 }
 
-int RunPrefsList(const GlobalOptions& options, std::ostream& out, std::ostream& err) {
-    auto store = OpenExistingStore(PrefsPath(options), err);
+int RunPrefsList(const GlobalOptions& options, std::ostream& out) {
+    auto store = OpenExistingStore(PrefsPath(options));
     if (!store) return kExitOk;
-    // Tab-separated: keys such as "Survival Mission" hold spaces.
+    // Tab-separated: keys such as "Survival Mission" hold spaces. Escaped, so that a line break
+    // or a tab in a string (or in a key from a hand-edited file) cannot break the columns.
     for (const PrefEntry& entry : store->List())
-        out << entry.key << '\t' << PrefTypeName(entry.type) << '\t' << FormatValue(entry.value)
-            << '\n';
+        out << Escaped(entry.key) << '\t' << PrefTypeName(entry.type) << '\t'
+            << Escaped(FormatValue(entry.value)) << '\n';
     return kExitOk;
 }
 
 int RunPrefsGet(const GlobalOptions& options, const std::string& key, std::ostream& out,
                 std::ostream& err) {
-    auto store = OpenExistingStore(PrefsPath(options), err);
+    auto store = OpenExistingStore(PrefsPath(options));
     const std::optional<PrefEntry> entry = store ? store->Get(key) : std::nullopt;
     if (!entry) {
         err << "sableops: no saved preference named \"" << key << "\"\n";
@@ -134,17 +168,16 @@ int RunPrefsGet(const GlobalOptions& options, const std::string& key, std::ostre
 }
 
 int RunPrefsSet(const GlobalOptions& options, const std::string& key, const PrefValue& value,
-                std::ostream& out, std::ostream& err) {
+                std::ostream& out) {
     const std::filesystem::path path = PrefsPath(options);
     auto store = PrefsStore::OpenFile(path);
-    if (!store->OpenProblem().empty()) err << "sableops: " << store->OpenProblem() << "\n";
     store->Set(key, value);
-    out << "Saved " << key << " = " << FormatValue(value) << "\n";
+    out << "Saved " << Escaped(key) << " = " << Escaped(FormatValue(value)) << "\n";
     return kExitOk;
 }
 
-int RunPrefsReset(const GlobalOptions& options, std::ostream& out, std::ostream& err) {
-    auto store = OpenExistingStore(PrefsPath(options), err);
+int RunPrefsReset(const GlobalOptions& options, std::ostream& out) {
+    auto store = OpenExistingStore(PrefsPath(options));
     const std::size_t count = store ? store->List().size() : 0;
     if (store) store->DeleteAll();
     out << "Deleted every saved preference (" << count << (count == 1 ? " key" : " keys") << ").\n";
@@ -156,7 +189,6 @@ int RunPrefsReset(const GlobalOptions& options, std::ostream& out, std::ostream&
 int RunBoot(const GlobalOptions& options, std::ostream& out, std::ostream& err) {
     const std::filesystem::path dataDir = ResolveDataDir(options.dataDir);
     auto store = PrefsStore::OpenFile(dataDir / kPrefsFileName);
-    if (!store->OpenProblem().empty()) err << "sableops: " << store->OpenProblem() << "\n";
 
     std::vector<PrefEntry> written;
     store->SetWriteObserver(
@@ -293,6 +325,10 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     PrefValue newValue;
     if (*set) {
         if (setKey.empty()) return Usage(*set, err, "KEY must not be empty");
+        if (HasControlCharacter(setKey))
+            return Usage(*set, err,
+                         "KEY must not hold control characters (a line break, a tab, ...): \"" +
+                             Escaped(setKey) + "\"");
         const std::optional<PrefType> type = ParsePrefType(setType);
         if (!type)
             return Usage(*set, err, "TYPE must be int, float or string, not \"" + setType + "\"");
@@ -364,10 +400,10 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     try {
         if (balance.chosen()) return RunBalance(options, balance.options, out, err);
         if (*play) return RunPlay(options, playOptions, out, err);
-        if (*list) return RunPrefsList(options, out, err);
+        if (*list) return RunPrefsList(options, out);
         if (*get) return RunPrefsGet(options, getKey, out, err);
-        if (*set) return RunPrefsSet(options, setKey, newValue, out, err);
-        if (*reset) return RunPrefsReset(options, out, err);
+        if (*set) return RunPrefsSet(options, setKey, newValue, out);
+        if (*reset) return RunPrefsReset(options, out);
         return RunBoot(options, out, err);
     } catch (const std::exception& e) {
         // The data directory or the store could not be opened; the message names the path.

@@ -200,7 +200,6 @@ int RunPlay(const GlobalOptions& global, const PlayOptions& options, std::ostrea
     if (options.trace) trace = std::make_unique<Trace>(*options.trace);
 
     store = PrefsStore::OpenFile(dataDir / kPrefsFileName);
-    if (!store->OpenProblem().empty()) err << "sableops: " << store->OpenProblem() << "\n";
 
     int status = kExitOk;
     {

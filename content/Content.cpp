@@ -58,6 +58,9 @@ void RegisterContent(const ContentOptions& options) {
                 mission2 = LoadMission2Data(options.dataDir / "mission_2.json",
                                             options.dataDir / "endless.json");
         }
+    if (mission1)
+        CheckCatalogueLevelsDescribed(*mission1, options.dataDir / "mission_1.json", catalogue,
+                                      kMission1SceneName);
 
     WeaponCatalogue weapons = LoadWeaponCatalogue(options.dataDir / "weapons.json");
     RewardPrizeTables prizes = LoadRewardPrizes(options.dataDir / "prizes.json");

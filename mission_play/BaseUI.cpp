@@ -13,6 +13,7 @@
 #include "mission_play/StoreManager.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/core/math.h"
 #include "platform/packages/Tween.h"
 #include "platform/services/prefs.h"
 
@@ -23,12 +24,12 @@ constexpr float kStep = 0.5f;  // the beat of the appearance sequence, game seco
 
 // A counter value as the rows show it: the nearest whole number, halves to even.
 std::string Rounded(float value) {
-    return std::to_string(static_cast<long long>(std::nearbyint(value)));
+    return std::to_string(Mathf::RoundToIntSaturated(value));
 }
 
 // The reward as it is paid: truncated toward zero.
 int Truncated(float value) {
-    return static_cast<int>(value);
+    return Mathf::ToIntSaturated(value);
 }
 
 void SetText(const Ref<Text>& text, const std::string& value) {

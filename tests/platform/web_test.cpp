@@ -118,6 +118,10 @@ private:
             Send(fd, Complete("302 Found", "", "Location: file:///etc/hostname\r\n"));
         } else if (path == "/loop") {
             Send(fd, Complete("302 Found", "", "Location: /loop\r\n"));
+        } else if (path == "/not-http") {
+            Send(fd, "SSH-2.0-OpenSSH_9.6\r\n\r\n");
+        } else if (path == "/bad-status") {
+            Send(fd, "HTTP/1.1 two hundred OK\r\nContent-Length: 2\r\n\r\nhi");
         } else if (path == "/thousand") {
             Send(fd, Complete("200 OK", std::string(1000, 'x')));
         } else if (path == "/big-announced") {
@@ -179,6 +183,8 @@ TEST_F(WebRequestTest, AnswersEndInTheResultTheyDeserve) {
         {"/big-announced", 1000, WebResult::TooLarge, 200, ""},
         {"/big-unannounced", 64 * 1024, WebResult::TooLarge, 200, ""},
         {"/to-file", 1 << 20, WebResult::InvalidUrl, 302, ""},
+        {"/not-http", 1 << 20, WebResult::ProtocolError, 0, ""},
+        {"/bad-status", 1 << 20, WebResult::ProtocolError, 0, ""},
     };
     for (const FetchCase& c : cases) {
         SCOPED_TRACE(c.path);
@@ -194,6 +200,10 @@ TEST_F(WebRequestTest, AnswersEndInTheResultTheyDeserve) {
         if (c.result == WebResult::Success) {
             EXPECT_EQ(request->error(), "");
         } else {
+            // Each fault is told as what it is.
+            const bool redirected = c.responseCode >= 300 && c.responseCode < 400;
+            EXPECT_EQ(request->error().find("redirected") != std::string::npos, redirected)
+                << request->error();
             EXPECT_NE(request->error().find(server.Url(c.path)), std::string::npos)
                 << request->error();
         }
@@ -274,6 +284,18 @@ TEST_F(WebRequestTest, APasswordInTheAddressNeverReachesTheMessage) {
     EXPECT_EQ(request->result(), WebResult::ProtocolError);
     EXPECT_EQ(request->error().find("hunter2"), std::string::npos) << request->error();
     EXPECT_NE(request->error().find("127.0.0.1"), std::string::npos) << request->error();
+
+    // Refused before any transfer, however the address is written.
+    for (const std::string& refused :
+         {std::string("ftp://sable:hunter2@127.0.0.1/x"), std::string("sable:hunter2@127.0.0.1/x"),
+          std::string("http://sable:hunter2@127.0.0.1/he llo"),
+          std::string("gopher://a@b:hunter2@127.0.0.1/")}) {
+        SCOPED_TRACE(refused);
+        const auto r = WebRequest::Get(refused);
+        EXPECT_EQ(r->result(), WebResult::InvalidUrl);
+        EXPECT_EQ(r->error().find("hunter2"), std::string::npos) << r->error();
+        EXPECT_NE(r->error().find("127.0.0.1"), std::string::npos) << r->error();
+    }
 }
 
 TEST_F(WebRequestTest, RequestsInFlightTogetherEndIndependently) {
