@@ -57,7 +57,7 @@ public:
     Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
     void SetLocalEulerAngles(Vector3 e) { SetLocalRotation(Quaternion::Euler(e)); }
     // Goes up whenever any transform in the world moves, turns, scales or changes parent, or an
-    // object changes layer: a query structure may skip its refresh while it stands still.
+    // object changes layer.
     static std::uint64_t changeStamp() { return changeStamp_; }
     // The latest change stamp of this transform or any of its parents: equal values mean its
     // world placement (and its object's layer) cannot have changed in between.
@@ -67,6 +67,28 @@ public:
             stamp = std::max(stamp, t->localStamp_);
         return stamp;
     }
+
+    // --- the change feed: how a query structure (the physics world) hears what moved ---
+    // The structure watches the transform of each thing it holds (the count goes up this
+    // transform's parent chain, so every parent leads to something watched) and installs one
+    // listener. A change of a watched transform or of one that leads to a watched one (its local
+    // placement, its parent, its object's layer) calls `changed` once, until the structure takes
+    // the mark back with ClearChangeMark; `gone` hears of a marked transform being destroyed.
+    // A change anywhere else costs a compare.
+    using ChangeListener = void (*)(Transform&);
+    static void SetChangeListener(ChangeListener changed, ChangeListener gone) {
+        changed_ = changed;
+        gone_ = gone;
+    }
+    void Watch() { AddWatchers(1); }
+    void Unwatch() { AddWatchers(-1); }
+    // Watched things on this transform and below it.
+    std::uint32_t watchCount() const { return watchers_; }
+    bool changeMarked() const { return changeMarked_; }
+    void ClearChangeMark() { changeMarked_ = false; }
+    // The structure's own note on this transform (opaque here).
+    void* watchData() const { return watchData_; }
+    void SetWatchData(void* data) { watchData_ = data; }
 
     Vector3 position() const;
     Quaternion rotation() const;
@@ -113,11 +135,31 @@ private:
     friend class Engine;
     friend struct EngineAccess;
     explicit Transform(SceneObject* owner) : owner_(owner) {}
+    ~Transform() {
+        if (changeMarked_ && gone_) gone_(*this);
+    }
+    Transform(const Transform&) = delete;
+    Transform& operator=(const Transform&) = delete;
 
-    void Touch() { localStamp_ = ++changeStamp_; }
+    void Touch() {
+        localStamp_ = ++changeStamp_;
+        if (watchers_ != 0 && !changeMarked_ && changed_) {
+            changeMarked_ = true;
+            changed_(*this);
+        }
+    }
+    void AddWatchers(std::int64_t n) {
+        for (Transform* t = this; t; t = t->parent_)
+            t->watchers_ = static_cast<std::uint32_t>(static_cast<std::int64_t>(t->watchers_) + n);
+    }
 
     static inline std::uint64_t changeStamp_ = 0;
+    static inline ChangeListener changed_ = nullptr;
+    static inline ChangeListener gone_ = nullptr;
     std::uint64_t localStamp_ = 0;
+    std::uint32_t watchers_ = 0;
+    bool changeMarked_ = false;
+    void* watchData_ = nullptr;
     SceneObject* owner_;
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
