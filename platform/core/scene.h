@@ -327,13 +327,24 @@ public:
     virtual void FixedUpdate() { skipFixedUpdate_ = true; }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
-    // Physics reports (delivered by the physics system).
-    virtual void OnCollisionEnter(const Collision&) {}
-    virtual void OnCollisionStay(const Collision&) {}
-    virtual void OnCollisionExit(const Collision&) {}
-    virtual void OnTriggerEnter(Collider&) {}
-    virtual void OnTriggerStay(Collider&) {}
-    virtual void OnTriggerExit(Collider&) {}
+    // Physics reports (delivered by the physics system). A component that does not override one
+    // stops getting it after the first call, so reports cost nothing where nobody listens.
+    enum Report : std::uint8_t {
+        kCollisionEnter = 1 << 0,
+        kCollisionStay = 1 << 1,
+        kCollisionExit = 1 << 2,
+        kTriggerEnter = 1 << 3,
+        kTriggerStay = 1 << 4,
+        kTriggerExit = 1 << 5,
+    };
+    virtual void OnCollisionEnter(const Collision&) { deafTo_ |= kCollisionEnter; }
+    virtual void OnCollisionStay(const Collision&) { deafTo_ |= kCollisionStay; }
+    virtual void OnCollisionExit(const Collision&) { deafTo_ |= kCollisionExit; }
+    virtual void OnTriggerEnter(Collider&) { deafTo_ |= kTriggerEnter; }
+    virtual void OnTriggerStay(Collider&) { deafTo_ |= kTriggerStay; }
+    virtual void OnTriggerExit(Collider&) { deafTo_ |= kTriggerExit; }
+    // False once the report turned out not to be handled here.
+    bool Hears(Report r) const { return (deafTo_ & r) == 0; }
 
 protected:
     Component() = default;
@@ -356,6 +367,7 @@ private:
     bool live_ = false;  // OnEnable was called and OnDisable not yet
     bool destroyed_ = false;
     bool skipUpdate_ = false, skipLateUpdate_ = false, skipFixedUpdate_ = false;
+    std::uint8_t deafTo_ = 0;  // Report bits of the handlers left at their default
     int listIndex_[4] = {-1, -1, -1, -1};  // positions in the engine's start/update lists
     RoutineState* routines_ = nullptr;     // intrusive list of the routines this component runs
     std::vector<std::pair<std::string, std::function<void()>>> invokables_;

@@ -97,6 +97,14 @@ struct PairFilter final : btOverlapFilterCallback {
             if (!(a.trigger || b.trigger || a.character || b.character)) return false;
         }
         if (a.body && a.body == b.body) return false;  // a body's own trigger
+        // Kinematic parts of one rig (the hit zones and the sensor a soldier carries, each on a
+        // body of its own under the soldier) are moved together by the game: they neither push
+        // nor strike one another, so their pair could only ever report itself.
+        if (a.mobility == Mobility::Kinematic && b.mobility == Mobility::Kinematic && a.body &&
+            b.body && a.body->isKinematic && b.body->isKinematic) {
+            const Transform* pa = a.body->owner->transform().parent();
+            if (pa && pa == b.body->owner->transform().parent()) return false;
+        }
         // Rows of the layer matrix for each layer of one side against the other's layers.
         bool layersMeet = false;
         for (std::uint32_t bits = a.layers; bits && !layersMeet; bits &= bits - 1) {
@@ -1107,13 +1115,13 @@ void PhysicsSystem::FixedStep(float dt) {
         if (s->object) s->object->forceActivationState(ISLAND_SLEEPING);
     }
     // Triggers riding bodies follow them at once, so queries after the step see them there.
+    // (They stay on the dirty list, which holds exactly the slots marked dirty; the next look
+    // finds them in place.)
     TakeMoves();
     for (std::size_t i = 0; i < bodies_.size(); ++i)
         for (std::size_t k = 0; k < bodies_[i]->children.size(); ++k)
-            if (ColliderSlot* s = bodies_[i]->children[k]; !s->inCompound && s->dirty) {
-                s->dirty = false;
+            if (ColliderSlot* s = bodies_[i]->children[k]; !s->inCompound && s->dirty)
                 SyncCollider(*s);
-            }
     GatherContacts();
     DeliverReports();
 }
@@ -1256,6 +1264,15 @@ T* Live(Handle h) {
 
 void PhysicsSystem::DeliverReports() {
     auto deliver = [&](const PairRecord& r, Phase phase, bool withContacts) {
+        Component::Report report;
+        if (r.trigger)
+            report = phase == Phase::Enter  ? Component::kTriggerEnter
+                     : phase == Phase::Stay ? Component::kTriggerStay
+                                            : Component::kTriggerExit;
+        else
+            report = phase == Phase::Enter  ? Component::kCollisionEnter
+                     : phase == Phase::Stay ? Component::kCollisionStay
+                                            : Component::kCollisionExit;
         for (int side = 0; side < 2; ++side) {
             const Handle selfH = side == 0 ? r.colliderA : r.colliderB;
             const Handle otherH = side == 0 ? r.colliderB : r.colliderA;
@@ -1268,10 +1285,12 @@ void PhysicsSystem::DeliverReports() {
             if (!self || !other) return;
             Rigidbody* selfBody = Live<Rigidbody>(selfBodyH);
             receivers_.clear();
-            // The collider and its body hear nothing of their own pairs; skipping them keeps
-            // plain physics objects (a crate on the floor) cheap.
+            // The collider and its body hear nothing of their own pairs, nor does a component
+            // that leaves this report to its default: plain physics objects (a crate on the
+            // floor, a soldier's hit zones) stay cheap.
             auto collect = [&](const SceneObject& o) {
                 for (const auto& comp : o.components()) {
+                    if (!comp->Hears(report)) continue;
                     const Handle h = comp->GetHandle();
                     if (h != selfH && h != selfBodyH) receivers_.push_back(h);
                 }
