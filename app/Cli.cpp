@@ -202,7 +202,8 @@ int RunBoot(const GlobalOptions& options, std::ostream& out, std::ostream& err) 
         Analytics::Open(dataDir);
         // A level's navigation mesh is built once and then read back on later runs.
         NavMeshBuildSettings navigation = NavMesh::buildSettings();
-        navigation.cacheFolder = (dataDir / "navmesh-cache").string();
+        // Shared by every save of this user, so a fresh save loads its levels without a build.
+        navigation.cacheFolder = NavMesh::UserCacheFolder();
         NavMesh::SetBuildSettings(navigation);
         ContentOptions content;
         if (options.contentDir) content.dataDir = *options.contentDir;

@@ -272,6 +272,7 @@ void Engine::Reset() {
     w.timeScale = 1;
     w.deltaTime = w.unscaledDeltaTime = 0;
     w.frame = 0;
+    w.routines.BeginFrame(0);
     w.paced = false;
     w.wallStart = -1;
     input_detail::Reset();
@@ -316,6 +317,7 @@ void Engine::Step() {
     assert(!w.inFrame);
     w.inFrame = true;
     ++w.frame;
+    w.routines.BeginFrame(w.frame);
 
     // 1. Time moves on by one frame.
     w.unscaledDeltaTime = static_cast<float>(kFrameStep);

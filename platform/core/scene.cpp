@@ -107,7 +107,17 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     Quaternion r = rotation();
     Vector3 s = lossyScale();
     if (parent_) std::erase(parent_->children_, this);
+    // What is watched below moves with this transform to its new parents.
+    const std::uint32_t watched = watchers_;
+    if (watched) {
+        for (Transform* t = parent_; t; t = t->parent_)
+            t->watchers_ -= watched;
+    }
     parent_ = newParent;
+    if (watched) {
+        for (Transform* t = parent_; t; t = t->parent_)
+            t->watchers_ += watched;
+    }
     Touch();
     if (parent_) {
         parent_->children_.push_back(this);

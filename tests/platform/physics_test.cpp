@@ -650,6 +650,87 @@ TEST_F(PhysicsTest, AColliderMovedByItsTransformIsFoundThereInTheSameFrame) {
     }
 }
 
+TEST_F(PhysicsTest, QueriesBetweenBulletMovesSeeEveryColliderWhereItIsNow) {
+    // A bullet (no collider) moves before each of its rays; in between, the block is moved in
+    // one of the ways game code moves things.
+    enum class Move { Itself, ItsParent, ReparentedUnderAMovedObject, LayerLeftTheMask };
+    for (Move move : {Move::Itself, Move::ItsParent, Move::ReparentedUnderAMovedObject,
+                      Move::LayerLeftTheMask}) {
+        Engine::Reset();
+        SCOPED_TRACE(static_cast<int>(move));
+        SceneObject* parent;
+        SceneObject* block;
+        SceneObject* carrier;
+        SceneObject* bullet;
+        {
+            ConstructionScope scope;
+            parent = &CreateObject("Parent");
+            block = &CreateObject("Block", &parent->transform());
+            block->AddComponent<BoxCollider>();
+            carrier = &CreateObject("Carrier");
+            carrier->transform().SetPosition({0, 0, 10});
+            bullet = &CreateObject("Bullet");
+        }
+        Engine::RunFrames(2);
+        const int mask = 1 << 0;
+        auto shoot = [&](Vector3 at) {
+            bullet->transform().SetPosition(at + Vector3{0, 5, 0});
+            return Physics::Raycast(bullet->transform().position(), {0, -1, 0}, 10, mask);
+        };
+        ASSERT_TRUE(shoot({0, 0, 0}));
+        EXPECT_FALSE(shoot({0, 0, 10}));
+        switch (move) {
+            case Move::Itself:
+                block->transform().SetPosition({0, 0, 10});
+                break;
+            case Move::ItsParent:
+                parent->transform().SetPosition({0, 0, 10});
+                break;
+            case Move::ReparentedUnderAMovedObject:
+                block->transform().SetParent(&carrier->transform(), false);
+                break;
+            case Move::LayerLeftTheMask:
+                block->SetLayer(3);
+                break;
+        }
+        EXPECT_FALSE(shoot({0, 0, 0})) << "not where it was";
+        EXPECT_EQ(shoot({0, 0, 10}), move != Move::LayerLeftTheMask) << "where it is now";
+        // The carrier moves on and takes its new child along.
+        carrier->transform().SetPosition({0, 0, 20});
+        EXPECT_EQ(shoot({0, 0, 20}), move == Move::ReparentedUnderAMovedObject);
+    }
+}
+
+TEST_F(PhysicsTest, KinematicPartsOfOneRigReportNothingToEachOtherButMeetOthers) {
+    // Two hit zones on kinematic bodies of their own, overlapping: under one soldier they are
+    // one rig; a zone of another soldier standing in them is not.
+    auto zone = [](const std::string& name, Transform* rig, Vector3 at) -> SceneObject& {
+        ConstructionScope scope;
+        SceneObject& o = CreateObject(name, rig);
+        o.transform().SetPosition(at);
+        o.AddComponent<SphereCollider>().isTrigger = true;
+        auto& body = o.AddComponent<Rigidbody>();
+        body.isKinematic = true;
+        body.useGravity = false;
+        o.AddComponent<Reporter>();
+        return o;
+    };
+    SceneObject& soldier = CreateObject("Soldier");
+    SceneObject& other = CreateObject("OtherSoldier");
+    zone("Head", &soldier.transform(), {0, 0, 0});
+    zone("Chest", &soldier.transform(), {0, 0.5f, 0});
+    zone("Stranger", &other.transform(), {0, 0.25f, 0.5f});
+    Engine::RunFrames(6);
+    EXPECT_EQ(CountReports("Head", "TriggerEnter"), 1) << "the stranger only";
+    EXPECT_EQ(CountReports("Chest", "TriggerEnter"), 1);
+    EXPECT_EQ(CountReports("Stranger", "TriggerEnter"), 2);
+    for (const Report& r : gReports)
+        EXPECT_FALSE((r.who == "Head" && r.other == "Chest") ||
+                     (r.who == "Chest" && r.other == "Head"))
+            << r.who << " " << r.what << " " << r.other;
+    EXPECT_GT(CountReports("Head", "TriggerStay"), 0);
+}
+
 TEST_F(PhysicsTest, ColliderChangesAndABodyAddedLaterAreTakenIn) {
     SceneObject& o = CreateObject("Thing");
     auto& box = o.AddComponent<BoxCollider>();
