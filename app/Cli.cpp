@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "app/CheckCommand.h"
 #include "app/PlayCommand.h"
 #include "content/Content.h"
 #include "content/MissionCatalogue.h"
@@ -234,6 +235,9 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     play->add_option("--trace", playTrace, "Write a JSON-lines trace of the game to FILE");
     play->add_flag("--realtime", playOptions.realtime, "Run at the speed of the wall clock");
 
+    CLI::App* check = app.add_subcommand(
+        "check", "Build every scene and template and list the set-up mistakes in the content");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -296,6 +300,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
 
     try {
         if (*play) return RunPlay(options, playOptions, out, err);
+        if (*check) return RunCheck(options, out, err);
         if (*list) return RunPrefsList(options, out, err);
         if (*get) return RunPrefsGet(options, getKey, out, err);
         if (*set) return RunPrefsSet(options, setKey, newValue, out, err);

@@ -8,6 +8,7 @@
 //   sableops prefs reset                      delete every saved key
 //   sableops play [--mission NAME] [--level N] [--levels K] [--trace FILE] [--realtime]
 //                                             the autoplay bot plays K levels (see PlayCommand.h)
+//   sableops check                            build all content, list set-up mistakes (exit 2)
 //
 // The options of the whole program (--data-dir, --seed) may stand before or after a command.
 // Arguments are validated completely before the preferences store is opened, so a refused call

@@ -10,6 +10,7 @@
 #include "mission_play/PrefKeys.h"
 #include "mission_play/SoundHooks.h"
 #include "mission_play/StoreManager.h"
+#include "platform/core/diagnostics.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/packages/Tween.h"
@@ -247,6 +248,8 @@ void BaseUI::WatchVideoButtonClicked(std::string watchVideoType) {
             "VIDEO NOT AVAILABLE",
             "VIDEO ADS ARE NOT AVAILABLE PLEASE CHECK YOUR INTERNET CONNECTION OR TRY LATER",
             "CLOSE", GenericPopUp::kActionOK, true);
+    else
+        SetupDiagnostics::Missing(popUp, "GenericPopUp in its pop-up template");
 }
 
 bool BaseUI::AskForRewardedVideo(const std::string& rewardId) {

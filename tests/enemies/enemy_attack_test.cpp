@@ -203,6 +203,35 @@ TEST_F(EnemyAttackTest, CollisionFieldIgnoresStaticCollidersAndGoesAwayAtDeath) 
     EXPECT_FALSE(zone.activeSelf());
 }
 
+// In the shipped levels each soldier stands under a wave group, whose root carries no hub: the
+// field must still find the soldier's own, so heavy strikes count and death switches it off.
+TEST_F(EnemyAttackTest, CollisionFieldOfASoldierUnderAWaveGroupFindsItsOwnHub) {
+    SceneObject& wave = CreateObject("Wave_0");
+    enemy->transform().SetParent(&wave.transform(), true);
+    SceneObject& zone = CreateObject("Field", &enemy->transform());
+    zone.transform().SetLocalPosition({0, 1, 0});
+    auto& trigger = zone.AddComponent<BoxCollider>();
+    trigger.isTrigger = true;
+    trigger.size = {2, 2, 2};
+    Enemy_CollisionField& field = zone.AddComponent<Enemy_CollisionField>();
+    EXPECT_EQ(field.enemyMaster.Get(), hub);
+    std::vector<float> amounts;
+    hub->EventEnemyDeductHealth.Add([&](float a) { amounts.push_back(a); });
+
+    SceneObject& crate = CreateObject("Crate");
+    crate.transform().SetPosition({0, 1, 0.5f});
+    crate.AddComponent<SphereCollider>().radius = 0.3f;
+    Rigidbody& body = crate.AddComponent<Rigidbody>();
+    body.mass = 100;
+    body.useGravity = false;
+    body.SetVelocity({0, 0, -3});
+    Engine::RunFrames(3);
+    EXPECT_EQ(amounts, std::vector<float>{30.0f});
+
+    hub->CallEventEnemyDie();
+    EXPECT_FALSE(zone.activeSelf());
+}
+
 // --- gun script ------------------------------------------------------------------------------
 
 TEST_F(EnemyAttackTest, GunScriptFiresAVolleyOfBurstsThenPausesAndCountsTheShots) {

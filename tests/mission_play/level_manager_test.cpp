@@ -30,6 +30,7 @@
 #include "platform/ui/ui.h"
 #include "player/CameraControl.h"
 #include "player/InputControl.h"
+#include "platform/core/diagnostics.h"
 #include "tests/support/GameFixture.h"
 
 namespace sable::tests {
@@ -473,6 +474,32 @@ TEST_F(LaidOutFlowTest, ALevelNumberBeyondTheSceneStartsNoWaves) {
     Step(2);
     EXPECT_EQ(controller->TotalEnemyKilled, 0);
     EXPECT_FALSE(controller->isMissionComplete);
+    // The catalogue has a level the scene lacks: a content mistake, said once.
+    ASSERT_EQ(SetupDiagnostics::Reported().size(), 1u);
+    EXPECT_EQ(SetupDiagnostics::Reported()[0].Text(),
+              "\"Level_Manager\" has no level 5 in TotalLevels");
+}
+
+TEST_F(LaidOutFlowTest, MissingLevelMarkersAreSaidOnceAndTheRestOfTheLevelPlays) {
+    RegisterGameContent();
+    SceneManager::RegisterScene("Mission_1", [] {
+        BuildLevelScene();
+        BuildLevels({Waves({1, 1, 1})});
+        Level& level = FindObjectOfType<Level_Manager>(true)->TotalLevels[0];
+        level.PlayerStartPos.Reset();
+        level.Enemies[1].Reset();
+    });
+    Load(0);
+    std::vector<std::string> texts;
+    for (const SetupDiagnostic& d : SetupDiagnostics::Reported())
+        texts.push_back(d.Text());
+    EXPECT_EQ(texts, (std::vector<std::string>{
+                         "\"Level_Manager\" has no PlayerStartPos of level 0",
+                         "\"Level_Manager\" has no wave group 1 of level 0",
+                     }));
+    // The first wave is still fought as usual.
+    KillWave();
+    EXPECT_EQ(flow->CurrentWave, 1);
 }
 
 TEST_F(LaidOutFlowTest, TheWalkOnHintBelongsToTheFirstLevelsSecondWaveOnly) {
