@@ -166,12 +166,15 @@ int RunPlay(const GlobalOptions& global, const PlayOptions& options, std::ostrea
         navigation.cacheFolder = (dataDir / "navmesh-cache").string();
         NavMesh::SetBuildSettings(navigation);
         ContentOptions content;
-        if (options.contentDir) content.dataDir = *options.contentDir;
+        if (options.contentDir)
+            content.dataDir = *options.contentDir;
+        else if (global.contentDir)
+            content.dataDir = *global.contentDir;
         try {
             RegisterContent(content);
         } catch (const DataError& e) {
             err << "sableops: " << e.what() << "\n";
-            return kExitFailure;
+            return kExitUsage;
         }
         Input::SetSource(nullptr);
         Engine::SetPacedToWallClock(options.realtime);

@@ -1,5 +1,6 @@
 #include "menus/GenericPopUp.h"
 
+#include "ads/UltimatePluginManager.h"
 #include "mission_play/SoundHooks.h"
 #include "platform/services/application.h"
 
@@ -61,8 +62,8 @@ std::string GenericPopUp::GameStorePageURL() const {
 }
 
 bool GenericPopUp::AskForRewardedVideo() {
-    // No ad manager in the game yet, so no video can start.
-    return false;
+    UltimatePluginManager* ads = UltimatePluginManager::_Instance();
+    return ads && ads->isAnyRewardedVideoAvailable(std::string(kWatchVideoRewardId));
 }
 
 }  // namespace sable

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "menus/WeaponsStoreController.h"
 #include "mission_play/Analytics.h"
 #include "mission_play/InGameTutorial.h"
 #include "mission_play/InGameUIController.h"
@@ -66,7 +67,8 @@ void InGameController::Awake() {
     if (!switcher) return;
     // The switcher fills its list at its own Awake, which may come after this one.
     switcher->CollectWeapons();
-    const std::string equipped = PlayerPrefs::GetString(prefkeys::Equiped);
+    // The store's stored values: the equipped weapon starts in hand, every owned one is usable.
+    const std::string equipped = WeaponsStoreController::GetEquipedWeapon();
     const int count = static_cast<int>(switcher->weaponOrder.size());
     for (int i = 0; i < count; ++i) {
         SceneObject* weapon = switcher->weaponOrder[static_cast<std::size_t>(i)].Get();
@@ -77,8 +79,7 @@ void InGameController::Awake() {
     for (int i = 0; i < count; ++i) {
         SceneObject* weapon = switcher->weaponOrder[static_cast<std::size_t>(i)].Get();
         if (!weapon || CheckIfNotAdded(weapon->name())) continue;
-        if (PlayerPrefs::GetString(weapon->name()) == prefvalues::WeaponOwned)
-            AddUsable(*weapon, i);
+        if (WeaponsStoreController::IsPurchased(weapon->name())) AddUsable(*weapon, i);
     }
 }
 
