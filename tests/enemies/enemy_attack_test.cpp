@@ -149,9 +149,21 @@ struct StrikeCase {
 
 TEST_F(EnemyAttackTest, CollisionFieldTurnsHeavyStrikesIntoADeductionOfFactorTimesMomentum) {
     const StrikeCase cases[] = {
-        {"a light body raises nothing", 40, 3, 0, 0},
-        {"100 kg at 3 m/s raises 30", 100, 3, 1, 30},
-        {"100 kg at 0.05 m/s raises 0", 100, 0.05f, 1, 0},
+        {.name = "a light body raises nothing",
+         .mass = 40,
+         .speed = 3,
+         .expectedRaises = 0,
+         .expectedAmount = 0},
+        {.name = "100 kg at 3 m/s raises 30",
+         .mass = 100,
+         .speed = 3,
+         .expectedRaises = 1,
+         .expectedAmount = 30},
+        {.name = "100 kg at 0.05 m/s raises 0",
+         .mass = 100,
+         .speed = 0.05f,
+         .expectedRaises = 1,
+         .expectedAmount = 0},
     };
     for (const StrikeCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -312,10 +324,26 @@ TEST_F(EnemyAttackTest, GunScriptHoldsFireWithoutSightRangeTargetOrPermission) {
         bool allowed;
     };
     const Case cases[] = {
-        {"a wall on the sight mask", true, 9999, false, true},
-        {"target beyond the maximum distance", false, 10, false, true},
-        {"no aim target", false, 9999, true, true},
-        {"not allowed to fire", false, 9999, false, false},
+        {.name = "a wall on the sight mask",
+         .wall = true,
+         .maxDistance = 9999,
+         .clearTarget = false,
+         .allowed = true},
+        {.name = "target beyond the maximum distance",
+         .wall = false,
+         .maxDistance = 10,
+         .clearTarget = false,
+         .allowed = true},
+        {.name = "no aim target",
+         .wall = false,
+         .maxDistance = 9999,
+         .clearTarget = true,
+         .allowed = true},
+        {.name = "not allowed to fire",
+         .wall = false,
+         .maxDistance = 9999,
+         .clearTarget = false,
+         .allowed = false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
