@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/CheckCommand.h"
+#include "app/MenuPilot.h"
 #include "app/PlayCommand.h"
 #include "content/Content.h"
 #include "content/MissionCatalogue.h"
@@ -249,6 +250,8 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         ->capture_default_str();
     play->add_option("--trace", playTrace, "Write a JSON-lines trace of the game to FILE");
     play->add_flag("--realtime", playOptions.realtime, "Run at the speed of the wall clock");
+    play->add_flag("--unlocked", playOptions.unlocked,
+                   "Play --level even when this save has not unlocked it (development)");
 
     CLI::App* check = app.add_subcommand(
         "check", "Build every scene and template and list the set-up mistakes in the content");
@@ -344,6 +347,14 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         }
         if (const std::string problem = ValidatePlayOptions(checked, catalogue); !problem.empty())
             return Usage(*play, err, problem);
+        std::string locked;
+        try {
+            locked = LockedLevelProblem(options, playOptions, catalogue);
+        } catch (const std::exception& e) {
+            err << "sableops: " << e.what() << "\n";
+            return kExitFailure;
+        }
+        if (!locked.empty()) return Usage(*play, err, locked);
     }
 
     try {
