@@ -103,8 +103,10 @@ int PrintCheckReport(const CheckReport& report, std::ostream& out, std::ostream&
 }
 
 int RunCheck(const GlobalOptions& options, std::ostream& out, std::ostream& err) {
-    const auto registerContent = [&options] {
-        RegisterContent();
+    ContentOptions content;
+    if (options.contentDir) content.dataDir = *options.contentDir;
+    const auto registerContent = [&options, &content] {
+        RegisterContent(content);
         Random::InitState(options.seed);
     };
     CheckReport report;

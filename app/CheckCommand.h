@@ -39,8 +39,8 @@ void WakeHiddenObjects();
 // `err` (kExitUsage: the content is bad data).
 int PrintCheckReport(const CheckReport& report, std::ostream& out, std::ostream& err);
 
-// The command: checks the shipped content. A data file that cannot be read is reported with
-// its path (kExitUsage).
+// The command: checks the shipped content, or the data files of --content-dir. A data file that
+// cannot be read is reported with its path (kExitUsage).
 int RunCheck(const GlobalOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace sable

@@ -3,12 +3,15 @@
 // be found fails the check, naming the object and what it lacks.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/CheckCommand.h"
 #include "content/Content.h"
+#include "content/MissionCatalogue.h"
 #include "enemies/Enemy_Animation.h"
 #include "enemies/Enemy_CollisionField.h"
 #include "enemies/Enemy_Controller.h"
@@ -109,6 +112,15 @@ TEST_F(CheckExecutableTest, TheCommandPassesOnTheShippedContent) {
     EXPECT_NE(r.out.find("no set-up mistakes"), std::string::npos) << r.out;
     // The check never touches the player's save.
     EXPECT_FALSE(std::filesystem::exists(root / "data" / "prefs.sqlite3"));
+}
+
+TEST_F(CheckExecutableTest, ABrokenDataFileOfTheCheckedContentIsNamed) {
+    const std::filesystem::path content = root / "content";
+    std::filesystem::copy(DefaultContentDataDir(), content);
+    std::ofstream(content / "missions.json") << "{\"missions\": [";
+    const tests::RunResult r = Run({"check", "--content-dir", content.string()});
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_NE(r.err.find((content / "missions.json").string()), std::string::npos) << r.err;
 }
 
 }  // namespace
