@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/BalanceCommand.h"
+#include "app/CheckCommand.h"
 #include "app/MenuPilot.h"
 #include "app/PlayCommand.h"
 #include "content/Content.h"
@@ -286,6 +287,8 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     play->add_flag("--unlocked", playOptions.unlocked,
                    "Play --level even when this save has not unlocked it (development)");
 
+    CLI::App* check = app.add_subcommand(
+        "check", "Build every scene and template and list the set-up mistakes in the content");
     BalanceCli balance;
     balance.Add(app);
 
@@ -401,6 +404,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     try {
         if (balance.chosen()) return RunBalance(options, balance.options, out, err);
         if (*play) return RunPlay(options, playOptions, out, err);
+        if (*check) return RunCheck(options, out, err);
         if (*list) return RunPrefsList(options, out);
         if (*get) return RunPrefsGet(options, getKey, out, err);
         if (*set) return RunPrefsSet(options, setKey, newValue, out);

@@ -11,6 +11,7 @@
 #include "mission_play/PrefKeys.h"
 #include "mission_play/SoundHooks.h"
 #include "mission_play/StoreManager.h"
+#include "platform/core/diagnostics.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/math.h"
@@ -249,6 +250,8 @@ void BaseUI::WatchVideoButtonClicked(std::string watchVideoType) {
             "VIDEO NOT AVAILABLE",
             "VIDEO ADS ARE NOT AVAILABLE PLEASE CHECK YOUR INTERNET CONNECTION OR TRY LATER",
             "CLOSE", GenericPopUp::kActionOK, true);
+    else
+        SetupDiagnostics::Missing(popUp, "GenericPopUp in its pop-up template");
 }
 
 bool BaseUI::AskForRewardedVideo(const std::string& rewardId) {

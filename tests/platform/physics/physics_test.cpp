@@ -116,14 +116,54 @@ TEST_F(PhysicsTest, RayHitsTheNearestColliderOnItsMaskAndPassesThroughTheRest) {
     };
     const int l0 = 1 << 0, l9 = 1 << 9;
     const Case cases[] = {
-        {Physics::AllLayers, QueryTriggerInteraction::Ignore, true, 100, "Near8", 1.5f},
-        {l0, QueryTriggerInteraction::Ignore, true, 100, "Mid0", 5.5f},
-        {l0, QueryTriggerInteraction::Collide, false, 100, "Trigger0", 3.5f},
-        {l0, QueryTriggerInteraction::UseGlobal, true, 100, "Trigger0", 3.5f},
-        {l0, QueryTriggerInteraction::UseGlobal, false, 100, "Mid0", 5.5f},
-        {l9, QueryTriggerInteraction::Ignore, true, Physics::Infinity, "Far9", 7.5f},
-        {l0, QueryTriggerInteraction::Ignore, true, 5.0f, nullptr, 0},
-        {1 << 2 | l9, QueryTriggerInteraction::Ignore, true, 100, "IgnoreRaycast", 6.5f},
+        {.mask = Physics::AllLayers,
+         .triggers = QueryTriggerInteraction::Ignore,
+         .globalHitsTriggers = true,
+         .maxDistance = 100,
+         .expected = "Near8",
+         .distance = 1.5f},
+        {.mask = l0,
+         .triggers = QueryTriggerInteraction::Ignore,
+         .globalHitsTriggers = true,
+         .maxDistance = 100,
+         .expected = "Mid0",
+         .distance = 5.5f},
+        {.mask = l0,
+         .triggers = QueryTriggerInteraction::Collide,
+         .globalHitsTriggers = false,
+         .maxDistance = 100,
+         .expected = "Trigger0",
+         .distance = 3.5f},
+        {.mask = l0,
+         .triggers = QueryTriggerInteraction::UseGlobal,
+         .globalHitsTriggers = true,
+         .maxDistance = 100,
+         .expected = "Trigger0",
+         .distance = 3.5f},
+        {.mask = l0,
+         .triggers = QueryTriggerInteraction::UseGlobal,
+         .globalHitsTriggers = false,
+         .maxDistance = 100,
+         .expected = "Mid0",
+         .distance = 5.5f},
+        {.mask = l9,
+         .triggers = QueryTriggerInteraction::Ignore,
+         .globalHitsTriggers = true,
+         .maxDistance = Physics::Infinity,
+         .expected = "Far9",
+         .distance = 7.5f},
+        {.mask = l0,
+         .triggers = QueryTriggerInteraction::Ignore,
+         .globalHitsTriggers = true,
+         .maxDistance = 5.0f,
+         .expected = nullptr,
+         .distance = 0},
+        {.mask = 1 << 2 | l9,
+         .triggers = QueryTriggerInteraction::Ignore,
+         .globalHitsTriggers = true,
+         .maxDistance = 100,
+         .expected = "IgnoreRaycast",
+         .distance = 6.5f},
     };
     for (const Case& c : cases) {
         Physics::queriesHitTriggers = c.globalHitsTriggers;
@@ -437,9 +477,12 @@ TEST_F(PhysicsTest, ADroppedBodyComesToRestOnTheGroundAtTheRightHeightAndFallsAs
         bool meshFloor;
         bool rolls;  // a lying capsule may roll off a little after landing
     };
-    const Case cases[] = {{Shape::Box, false, false},    {Shape::Sphere, false, false},
-                          {Shape::Capsule, false, true}, {Shape::Box, true, false},
-                          {Shape::Sphere, true, false},  {Shape::Capsule, true, true}};
+    const Case cases[] = {{.shape = Shape::Box, .meshFloor = false, .rolls = false},
+                          {.shape = Shape::Sphere, .meshFloor = false, .rolls = false},
+                          {.shape = Shape::Capsule, .meshFloor = false, .rolls = true},
+                          {.shape = Shape::Box, .meshFloor = true, .rolls = false},
+                          {.shape = Shape::Sphere, .meshFloor = true, .rolls = false},
+                          {.shape = Shape::Capsule, .meshFloor = true, .rolls = true}};
     const float restY = 0.5f;
     for (const Case& c : cases) {
         Engine::Reset();
