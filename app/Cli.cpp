@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <exception>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "app/CheckCommand.h"
 #include "app/MenuPilot.h"
 #include "app/PlayCommand.h"
+#include "app/Window.h"
 #include "content/Content.h"
 #include "content/MissionCatalogue.h"
 #include "platform/services/analytics.h"
@@ -286,6 +288,16 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     play->add_flag("--realtime", playOptions.realtime, "Run at the speed of the wall clock");
     play->add_flag("--unlocked", playOptions.unlocked,
                    "Play --level even when this save has not unlocked it (development)");
+    FrontEndOptions frontEnd;
+    FrontEndTexts frontEndTexts;
+    AddFrontEndOptions(*play, frontEnd, frontEndTexts);
+
+    CLI::App* replay = app.add_subcommand("replay", "Play a recorded demo back and check its outcome");
+    std::string replayFile;
+    replay->add_option("FILE", replayFile, "The demo file")->required();
+    FrontEndOptions replayFrontEnd;
+    FrontEndTexts replayTexts;
+    AddFrontEndOptions(*replay, replayFrontEnd, replayTexts);
 
     CLI::App* check = app.add_subcommand(
         "check", "Build every scene and template and list the set-up mistakes in the content");
@@ -387,6 +399,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         }
         if (const std::string problem = ValidatePlayOptions(checked, catalogue); !problem.empty())
             return Usage(*play, err, problem);
+<<<<<<< HEAD
         std::string locked;
         try {
             locked = LockedLevelProblem(options, playOptions, catalogue);
@@ -395,6 +408,14 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
             return kExitFailure;
         }
         if (!locked.empty()) return Usage(*play, err, locked);
+=======
+        if (const std::string problem = ValidateFrontEnd(*play, frontEnd, frontEndTexts); !problem.empty())
+            return Usage(*play, err, problem);
+    }
+    if (*replay) {
+        if (const std::string problem = ValidateFrontEnd(*replay, replayFrontEnd, replayTexts); !problem.empty())
+            return Usage(*replay, err, problem);
+        replayFrontEnd.replay = replayFile;
     }
 
     if (balance.chosen())
@@ -403,12 +424,17 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
 
     try {
         if (balance.chosen()) return RunBalance(options, balance.options, out, err);
+        if (*play && frontEnd.Needed()) return RunFrontEnd(options, playOptions, frontEnd, out, err);
         if (*play) return RunPlay(options, playOptions, out, err);
+        if (*replay) return RunFrontEnd(options, PlayOptions{}, replayFrontEnd, out, err);
         if (*check) return RunCheck(options, out, err);
         if (*list) return RunPrefsList(options, out);
         if (*get) return RunPrefsGet(options, getKey, out, err);
         if (*set) return RunPrefsSet(options, setKey, newValue, out);
         if (*reset) return RunPrefsReset(options, out);
+        const char* noWindow = std::getenv("SABLEOPS_NO_WINDOW");
+        if (!*prefs && !(noWindow && *noWindow))
+            if (std::optional<int> played = RunDefaultWindow(options, out, err)) return *played;
         return RunBoot(options, out, err);
     } catch (const std::exception& e) {
         // The data directory or the store could not be opened; the message names the path.
