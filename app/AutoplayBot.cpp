@@ -139,6 +139,7 @@ void AutoplayBot::ReleaseAll() {
 
 void AutoplayBot::OnNewScene() {
     ReleaseAll();
+    videoOfferTaken_ = false;
     dismissButtons_.clear();
     tapToPlay_.Reset();
     medikitButton_.Reset();
@@ -229,6 +230,7 @@ void AutoplayBot::Think() {
     hasTarget_ = false;
 
     if (resultPressed_) return;  // the next scene is loading
+    if (WatchAd()) return;
     if (PressResultButton()) return;
     if (Dismiss()) return;
     if (Time::timeScale() <= 0.0f) {
@@ -279,8 +281,11 @@ bool AutoplayBot::PressResultButton() {
     // The buttons pop in and become clickable one after another; the bot waits for its own.
     ++resultFrames_;
     if (!Clickable(resultButton_) || resultFrames_ < kReadFrames) return true;
+    if (Transform* body = resultButton_->transform().parent(); body && TakeVideoOffer(*body))
+        return true;
     if (UI::Click(*resultButton_)) {
         resultPressed_ = true;
+        lossesInRow_ = resultWon_ ? 0 : lossesInRow_ + 1;
         ++(resultWon_ ? stats_.nextPresses : stats_.replayPresses);
     }
     return true;

@@ -70,6 +70,8 @@ public:
         int nextPresses = 0;       // the next-level button at a won result
         int replayPresses = 0;     // the replay button at a lost result
         int framesWithTarget = 0;  // frames in which an enemy was in sight
+        int adsClosed = 0;         // full-screen ads closed with their close button
+        int videoOffersTaken = 0;  // double-reward and unlock-level videos asked for
     };
 
     AutoplayBot();
@@ -133,6 +135,11 @@ private:
     float Unit();
     float Gaussian(float sigma);
     void TapWeaponButton();
+    // Adverts (AutoplayBot_Ads.cpp): waits out a full-screen ad and closes it when its close
+    // button shows; at the result screen takes the double-reward video after a win and the
+    // unlock-level video after repeated losses of the same level, once a screen.
+    bool WatchAd();
+    bool TakeVideoOffer(Transform& resultBody);
 
     Settings settings_;
     Stats stats_;
@@ -155,6 +162,9 @@ private:
     Ref<SceneObject> sceneMarker_;  // an object of the scene being played; empty once it is gone
     Ref<Button> resultButton_;      // the result screen's button the bot means to press
     bool resultWon_ = false;
+    bool videoOfferTaken_ = false;  // on this result screen
+    int lossesInRow_ = 0;           // of the level being played
+    int adFrames_ = 0;              // frames the current full-screen ad has been watched
 
     bool hasTarget_ = false;
     Vector3 targetPoint_;

@@ -80,13 +80,14 @@ void Frame(AutoplayBot& bot, Trace* trace) {
 }
 
 // Runs frames until a level controller other than `previous` is up; nullptr when none came or
-// the menus refused the way there.
-InGameController* WaitForLevel(AutoplayBot& bot, Trace* trace, const InGameController* previous,
-                               const MenuPilot& menus) {
+// the menus refused the way there. `previous` is a weak handle: the next level's controller may
+// be built at the address the last one freed.
+InGameController* WaitForLevel(AutoplayBot& bot, Trace* trace,
+                               const Ref<InGameController>& previous, const MenuPilot& menus) {
     const double start = Time::realtimeAsDouble();
     while (Time::realtimeAsDouble() - start < kLoadSeconds && menus.problem().empty()) {
         InGameController* c = InGameController::Instance();
-        if (c && c != previous && !c->gameObject().IsDestroyPending()) return c;
+        if (c && c != previous.Get() && !c->gameObject().IsDestroyPending()) return c;
         Frame(bot, trace);
     }
     return nullptr;
@@ -168,12 +169,15 @@ int RunPlay(const GlobalOptions& global, const PlayOptions& options, std::ostrea
         navigation.cacheFolder = (dataDir / "navmesh-cache").string();
         NavMesh::SetBuildSettings(navigation);
         ContentOptions content;
-        if (options.contentDir) content.dataDir = *options.contentDir;
+        if (options.contentDir)
+            content.dataDir = *options.contentDir;
+        else if (global.contentDir)
+            content.dataDir = *global.contentDir;
         try {
             RegisterContent(content);
         } catch (const DataError& e) {
             err << "sableops: " << e.what() << "\n";
-            return kExitFailure;
+            return kExitUsage;
         }
         Input::SetSource(nullptr);
         Engine::SetPacedToWallClock(options.realtime);
@@ -204,7 +208,7 @@ int RunPlay(const GlobalOptions& global, const PlayOptions& options, std::ostrea
             return kExitFailure;
         }
 
-        const InGameController* previous = nullptr;
+        Ref<InGameController> previous;
         int won = 0;
         for (int played = 0; played < options.levels; ++played) {
             const Clock::time_point wallStart = Clock::now();

@@ -31,7 +31,8 @@ struct PlayOptions {
     double maxLevelSeconds = 900.0;
     // Play --level even when this save has not unlocked it (a development shortcut).
     bool unlocked = false;
-    // Folder of the game's data files (missions.json, ...); unset: the built-in one.
+    // Folder of the game's data files (missions.json, ...); unset: the global option's, else the
+    // shipped one.
     std::optional<std::filesystem::path> contentDir;
 };
 
@@ -61,8 +62,9 @@ std::string StoredMission(const GlobalOptions& global, const std::vector<Mission
 
 // Plays as described above. The caller has validated the options. Results go to `out` one line
 // per level; `reports` (when given) receives them too. Returns kExitOk when every level was
-// played to a result (won or lost), kExitFailure when a scene failed to load or a level timed
-// out, kExitUsage when the menus refused a locked level (play stops there). Throws what opening the trace or the store throws (naming the path).
+// played to a result (won or lost), kExitUsage when a data file is bad or the menus refused a
+// locked level, kExitFailure when a scene failed to load or a level timed out (play stops
+// there). Throws what opening the trace or the store throws (naming the path).
 // Leaves the engine reset when it returns.
 int RunPlay(const GlobalOptions& global, const PlayOptions& options, std::ostream& out,
             std::ostream& err, std::vector<LevelReport>* reports = nullptr);

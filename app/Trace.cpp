@@ -13,6 +13,7 @@
 #include "platform/core/engine.h"
 #include "platform/fps/FPSPlayer.h"
 #include "platform/services/prefs.h"
+#include "ads/UltimatePluginManager.h"
 
 namespace sable {
 namespace {
@@ -75,6 +76,24 @@ void Trace::Attach(PrefsStore& store) {
         });
     popUps_ = GenericPopUp::PopUpShown().Subscribe(
         [this](std::string_view title) { Write("popup", {{"title", std::string(title)}}); });
+    UltimatePluginManager::SetObserver([this](const UltimatePluginManager::AdReport& r) {
+        const bool paid = r.outcome == "granted";
+        if (r.kind == "rewarded" && (paid || r.outcome == "not_granted" || r.outcome == "skipped")) {
+            Json line = Stamp("reward_video");
+            line["reward"] = r.reward;
+            line["granted"] = paid;
+            if (paid) line["coins"] = r.coins;
+            WriteLine(line.dump());
+            return;
+        }
+        Json line = Stamp("ad");
+        line["placement"] = r.placement;
+        line["network"] = r.network.empty() ? "none" : r.network;
+        line["kind"] = r.kind;
+        line["outcome"] = r.outcome;
+        if (!r.reward.empty()) line["reward"] = r.reward;
+        WriteLine(line.dump());
+    });
     Analytics::SetObserver([this](const AnalyticsEvent& event) {
         Json line = Stamp("analytics");
         line["event"] = event.name;
@@ -91,6 +110,7 @@ void Trace::Detach() {
     store_->SetWriteObserver(nullptr);
     Analytics::SetObserver(nullptr);
     popUps_.Reset();
+    UltimatePluginManager::SetObserver(nullptr);
     SceneManager::sceneLoaded().Remove(sceneHandler_);
     store_ = nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "content/AdsContent.h"
 #include "content/MenuLayout.h"
 #include "menus/LoadAccountNameURL.h"
 #include "menus/SoundController.h"
@@ -28,8 +29,7 @@ Clips RegisterClips() {
             AudioClip::Register("Hit", 0.35f),         AudioClip::Register("Type", 0.06f)};
 }
 
-// The persistent services that exist so far. (The ad manager and its network adapters join
-// them here when they are built.)
+// The persistent services, created once consent is given.
 void BuildPluginMangers(SceneObject& root, const Clips& clips, const OutsideAddresses& addresses) {
     SceneObject& soundObject = build::Child(root, "SoundController");
     AudioSource& music = soundObject.AddComponent<AudioSource>();
@@ -48,6 +48,10 @@ void BuildPluginMangers(SceneObject& root, const Clips& clips, const OutsideAddr
     loader.cloudURLFromDropbox = addresses.moreGamesDocumentURL;
     loader.cloudURLFromGDrive = addresses.moreGamesFallbackURL;
     loader.storeHost = addresses.storeHost;
+
+    // The ad manager, its network adapters and the cross-promotion controller.
+    if (const Template* adServices = Resources::Load(kAdServicesPath))
+        Instantiate(*adServices, &root.transform());
 }
 
 void BuildConsentScene(const OutsideAddresses& addresses) {

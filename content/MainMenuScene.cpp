@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "ads/CustomBannerAds.h"
+#include "ads/UltimatePluginManager.h"
+#include "content/AdsContent.h"
 #include "content/MenuLayout.h"
 #include "content/StoreScreens.h"
 #include "menus/GenericPopUp.h"
@@ -188,7 +191,6 @@ void BuildTutorial(SceneObject& canvas, MainUIController& ui) {
     MainMenuTutorial& tutorial = build::Child(canvas, "MainMenuTutorial").AddComponent<MainMenuTutorial>();
     tutorial.TutorialPanel = &panel;
     tutorial.ref_MainUIController = &ui;
-    tutorial.UnlockAllWeapons = UnlockAllStoreWeapons;
     struct Step {
         const char* name;
         const char* hint;
@@ -218,11 +220,20 @@ void BuildTutorial(SceneObject& canvas, MainUIController& ui) {
     tutorial.AllButtons.emplace_back(&last);
 }
 
-void BuildMainMenuUI(const std::vector<Mission>& catalogue, const OutsideAddresses& addresses) {
+// The menu scene: home of the long-lived catalogue, wallet and store model. Loading it again
+// later makes copies that remove themselves, so the first instances keep their state.
+void BuildMainMenuUI(const MainMenuContent& content) {
+    const std::vector<Mission>& catalogue = content.catalogue;
+    const OutsideAddresses& addresses = content.addresses;
     SceneObject& missions = CreateObject("MissionManager");
     missions.AddComponent<MissionManager>().TotalMissions = catalogue;
     CreateObject("StoreManager").AddComponent<StoreManager>();
-    CreateObject("WeaponsStoreController").AddComponent<WeaponsStoreController>();
+    content.weapons.ApplyTo(
+        CreateObject("WeaponsStoreController").AddComponent<WeaponsStoreController>());
+    // The ad services come with the first scene's services; a menu opened on its own (tests,
+    // the boot command) brings them itself.
+    if (!UltimatePluginManager::isCreated())
+        if (const Template* adServices = Resources::Load(kAdServicesPath)) Instantiate(*adServices);
 
     SceneObject& canvas = CreateObject("Canvas");
     Stretch(canvas);
@@ -239,6 +250,13 @@ void BuildMainMenuUI(const std::vector<Mission>& catalogue, const OutsideAddress
     SceneObject& mainMenu =
         Panel(canvas, std::string(MainUIController::kMainMenu), kScreenColor, false);
     BuildMainMenuScreen(mainMenu, ui);
+    SceneObject& bannerObject =
+        Box(mainMenu, "CustomBannerAd", kBottom, {0, 30}, {600, 100}, Color::white());
+    CustomBannerAds& banner = bannerObject.AddComponent<CustomBannerAds>();
+    banner.selectedBannerAds = content.promotedGames;
+    banner.image = bannerObject.GetComponent<Image>();
+    banner.button = &bannerObject.AddComponent<Button>();
+    ui.customBannerAds.emplace_back(&banner);
     SceneObject& missionSelection =
         Panel(canvas, std::string(MainUIController::kMissionSelection), kScreenColor, false);
     BuildMissionSelectionScreen(missionSelection, ui, catalogue);
@@ -282,22 +300,18 @@ OutsideAddresses LoadOutsideAddresses(const std::filesystem::path& file) {
     a.privacyPolicyURL = RequiredString(root, "privacyPolicyURL");
     a.developerPageURL = RequiredString(root, "developerPageURL");
     a.storeDetailsURL = RequiredString(root, "storeDetailsURL");
-    a.storeHost = RequiredString(root, "storeHost");
-    if (a.storeHost.find_first_of("/:@?# ") != std::string::npos)
-        root.Required("storeHost").Fail("must be a bare host name such as \"store.example\"");
     a.moreGamesDocumentURL = RequiredString(root, "moreGamesDocumentURL");
     a.moreGamesFallbackURL = RequiredString(root, "moreGamesFallbackURL");
     return a;
 }
 
-void RegisterMainMenuScene(const std::vector<Mission>& catalogue,
-                           const OutsideAddresses& addresses) {
+void RegisterMainMenuScene(MainMenuContent content) {
+    const OutsideAddresses addresses = content.addresses;
     for (std::string_view path : {kMenuPopUpPath, kMenuPopUp2Path})
         Resources::Register(std::string(path), "GenericPopUp",
                             [addresses](SceneObject& root) { BuildMenuPopUp(root, addresses); });
-    SceneManager::RegisterScene(std::string(kMainMenuSceneName), [catalogue, addresses] {
-        BuildMainMenuUI(catalogue, addresses);
-    });
+    SceneManager::RegisterScene(std::string(kMainMenuSceneName),
+                                [content = std::move(content)] { BuildMainMenuUI(content); });
 }
 
 }  // namespace sable

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ads/CustomAdsData.h"
+#include "content/WeaponCatalogue.h"
 #include "mission_play/Mission.h"
 
 namespace sable {
@@ -18,15 +20,16 @@ struct OutsideAddresses {
     std::string developerPageURL;
     // The store's details address; the game's page adds `id` = the application identifier.
     std::string storeDetailsURL;
-    // The only host a more-games link may lead to.
+    // The only host a more-games link may lead to: the app store's (the advertising data's
+    // "storeHost", which our own ads link to as well).
     std::string storeHost;
     // The more-games document, and the fallback tried once.
     std::string moreGamesDocumentURL;
     std::string moreGamesFallbackURL;
 };
 
-// Reads settings.json: every field above, each a non-empty string; "storeHost" a bare host
-// name. Throws DataError naming the file and the key.
+// Reads settings.json: every field above but the store host, each a non-empty string. Throws
+// DataError naming the file and the key.
 OutsideAddresses LoadOutsideAddresses(const std::filesystem::path& file);
 
 inline constexpr std::string_view kMainMenuSceneName = "MainMenuUI";
@@ -34,8 +37,16 @@ inline constexpr std::string_view kMainMenuSceneName = "MainMenuUI";
 inline constexpr std::string_view kMenuPopUpPath = "PrefabUI/MenuPopUp";
 inline constexpr std::string_view kMenuPopUp2Path = "PrefabUI/MenuPopUp2";
 
+// What the menu scene is built from.
+struct MainMenuContent {
+    std::vector<Mission> catalogue;
+    WeaponCatalogue weapons;
+    OutsideAddresses addresses;
+    // Our own games, shown by the menu's cross-promotion banner.
+    std::vector<CustomAdsData> promotedGames;
+};
+
 // Registers "MainMenuUI" and the two pop-up templates.
-void RegisterMainMenuScene(const std::vector<Mission>& catalogue,
-                           const OutsideAddresses& addresses);
+void RegisterMainMenuScene(MainMenuContent content);
 
 }  // namespace sable

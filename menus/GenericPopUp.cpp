@@ -1,6 +1,6 @@
 #include "menus/GenericPopUp.h"
 
-#include "menus/MenuAds.h"
+#include "ads/UltimatePluginManager.h"
 #include "mission_play/SoundHooks.h"
 #include "platform/core/engine.h"
 #include "platform/services/application.h"
@@ -74,7 +74,8 @@ std::string GenericPopUp::GameStorePageURL() const {
 }
 
 bool GenericPopUp::AskForRewardedVideo() {
-    return MenuAds::isAnyRewardedVideoAvailable(kWatchVideoRewardId);
+    UltimatePluginManager* ads = UltimatePluginManager::_Instance();
+    return ads && ads->isAnyRewardedVideoAvailable(std::string(kWatchVideoRewardId));
 }
 
 }  // namespace sable

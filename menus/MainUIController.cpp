@@ -2,18 +2,25 @@
 
 #include <exception>
 
+#include "ads/Chartboost_MobileAds.h"
+#include "ads/CustomAdsController.h"
+#include "ads/CustomBannerAds.h"
+#include "ads/Facebook_MobileAds.h"
+#include "ads/Lumen_MobileAds.h"
+#include "ads/UltimatePluginManager.h"
 #include "menus/GenericPopUp.h"
-#include "menus/MenuAds.h"
 #include "menus/MissionSelectionUI.h"
 #include "menus/SoundController.h"
 #include "menus/SoundManager.h"
 #include "mission_play/MissionManager.h"
+#include "mission_play/PrefKeys.h"
 #include "mission_play/SoundHooks.h"
 #include "mission_play/StoreManager.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/services/application.h"
+#include "platform/services/prefs.h"
 
 namespace sable {
 
@@ -110,18 +117,18 @@ void MainUIController::OpenMenu(std::string_view menu) {
     } else if (menu == "Store") {
         if (SceneObject* panel = StorePanel.Get()) panel->SetActive(true);
     } else if (menu == "ExitSettings") {
-        MenuAds::ShowSettingMenuAd();
+        if (UltimatePluginManager* ads = UltimatePluginManager::_Instance()) ads->ShowSettingMenuAd();
         if (SceneObject* panel = SoundSettingPanel.Get()) panel->SetActive(false);
     } else if (menu == "StartGame") {
         if (isLevelInLoading) return;
         isLevelInLoading = true;
-        --MenuAds::showAdAfter3Load();
+        --CustomAdsController::showAdAfter3Load;
         StopAllRoutines();
         DisablAllScreens();
         if (SceneObject* panel = LoadingPanle.Get()) panel->SetActive(true);
         StartRoutine("LoadingLevel", LoadingLevel());
     } else if (menu == "QuitGamePanel") {
-        MenuAds::QuitPauseMenuAd();
+        if (UltimatePluginManager* ads = UltimatePluginManager::_Instance()) ads->QuitPauseMenuAd();
         if (SceneObject* panel = ExitPanel.Get()) panel->SetActive(true);
     }
 }
@@ -130,7 +137,7 @@ Routine MainUIController::LoadingLevel() {
     const float start = Random::Range(0.005f, 0.15f);
     if (Image* bar = loadingBar.Get()) bar->SetFillAmount(start);
     try {
-        MenuAds::LevelLoadingAd();
+        if (UltimatePluginManager* ads = UltimatePluginManager::_Instance()) ads->LevelLoadingAd();
     } catch (const std::exception& e) {
         // An ad that fails must not keep the player out of the level.
         Log::Warning(std::string("LevelLoadingAd failed: ") + e.what());
@@ -217,15 +224,16 @@ void MainUIController::PrivacyPolicyURL() {
 
 void MainUIController::ShowChartboostAd() {
     ButtonClickMusic();
-    MenuAds::ShowNetworkInterstitial("Chartboost");
+    if (Chartboost_MobileAds* network = Chartboost_MobileAds::_Instance())
+        network->ShowChartboostInterstitial();
 }
 void MainUIController::ShowLumenAds() {
     ButtonClickMusic();
-    MenuAds::ShowNetworkInterstitial("Lumen");
+    if (Lumen_MobileAds* network = Lumen_MobileAds::_Instance()) network->ShowLumenAd();
 }
 void MainUIController::ShowFacebookAd() {
     ButtonClickMusic();
-    MenuAds::ShowNetworkInterstitial("Facebook");
+    if (Facebook_MobileAds* network = Facebook_MobileAds::_Instance()) network->ShowInterstitial();
 }
 
 void MainUIController::updateTotalCoinsText() {
@@ -243,8 +251,9 @@ void MainUIController::UpdateXPText() {
 }
 
 void MainUIController::RefreshMenuState() {
-    // The cross-promotion banners are not in the game yet; with them, "remove_ads" switches
-    // them off here.
+    if (PlayerPrefs::GetString(prefkeys::remove_ads) == prefvalues::True)
+        for (const Ref<CustomBannerAds>& banner : customBannerAds)
+            if (CustomBannerAds* b = banner.Get()) b->DisableBannerAds();
     updateTotalCoinsText();
 }
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/core/engine.h"
 #include "platform/core/single_service.h"
 
 namespace sable {
@@ -33,6 +34,7 @@ NPCRegistry* NPCRegistry::Instance() {
 
 void NPCRegistry::Awake() {
     Service::Claim(this);
+    levelStartTime = Time::time();
 }
 
 void NPCRegistry::Register(Component& controller, NPCList list) {

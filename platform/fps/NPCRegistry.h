@@ -25,6 +25,8 @@ public:
     // the gap, so a walk over a list stays valid while soldiers die during it. Check every entry.
     std::vector<Ref<Component>> Npcs;
     std::vector<Ref<Component>> EnemyNPCs;
+    // Game time the registry's level began (its Awake): soldiers hold fire in the first second.
+    float levelStartTime = 0.0f;
 
     // The game's closest-target rules: given the registry, the asking soldier's object and
     // controller, its position, its sight range and its faction, may set that soldier's target.

@@ -36,6 +36,8 @@ SceneObject* NPCSpawner::SpawnNPC() {
         for (auto* receiver : npc->GetComponentsInChildren<NPCSpawnReceiver>(true))
             receiver->OnSpawnedBy(*this);
     }
+    for (auto* receiver : npc->GetComponentsInChildren<NPCSpawnReceiver>(true))
+        receiver->OnSpawnComplete();
     ++spawnCount;
 
     Ref<SceneObject>* freeSlot = nullptr;

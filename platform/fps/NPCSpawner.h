@@ -23,6 +23,9 @@ public:
     virtual ~NPCSpawnReceiver() = default;
     // Called once, after the template's builder ran and before Awake.
     virtual void OnSpawnedBy(NPCSpawner& spawner) = 0;
+    // Called once the new soldier has awoken and been enabled at its spawn point: it may start
+    // its own behaviour now (its fields may still be set by the spawner's caller this frame).
+    virtual void OnSpawnComplete() {}
 };
 
 class NPCSpawner : public Component {

@@ -86,6 +86,7 @@ public:
     void SetWriteObserver(WriteObserver observer);
 
 private:
+    friend class PrefsBatch;
     struct Impl;
     explicit PrefsStore(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
@@ -117,6 +118,36 @@ public:
     }
     static void DeleteKey(std::string_view key) { Store().DeleteKey(key); }
     static void DeleteAll() { Store().DeleteAll(); }
+};
+
+// --- batch writes ------------------------------------------------------------------------------
+// A group of writes that reach the disk together or not at all: a purchase takes the coins and
+// grants the item in one transaction, so a crash can never leave one without the other.
+//
+//   PrefsBatch batch;                    // on PlayerPrefs::Store() unless told otherwise
+//   wallet.consumeCoins(price);          // ordinary writes, through any caller
+//   PlayerPrefs::SetString(name, "Purchased");
+//   batch.Commit();                      // one transaction; durable before it returns
+//
+// While a batch is open, writes to its store change what reads answer at once but are held
+// back from the disk; Commit writes them all in one SQLite transaction (synchronous=FULL), then
+// reports each changed key to the write observer, in key order, with its final value. A batch
+// left without Commit (an exception, an early return) undoes its writes in memory; nothing of it
+// was ever on disk. A Commit the disk refuses throws std::runtime_error naming the path, with
+// memory put back as it was before the batch. Batches nest: only the outermost one commits, and
+// an inner one left without Commit undoes the whole group when the outermost ends.
+class PrefsBatch {
+public:
+    explicit PrefsBatch(PrefsStore& store = PlayerPrefs::Store());
+    ~PrefsBatch();
+    PrefsBatch(const PrefsBatch&) = delete;
+    PrefsBatch& operator=(const PrefsBatch&) = delete;
+
+    void Commit();
+
+private:
+    PrefsStore& store_;
+    bool done_ = false;
 };
 
 // Where the game keeps its data: `override` when given, else $XDG_DATA_HOME/sableops, else

@@ -61,6 +61,9 @@ TEST_F(PlayCommandTest, BadCallsExitWithUsageAndWriteNothing) {
         {"--level", "999"},
         {"--levels", "0"},
         {"--levels", "x"},
+        {"--levels", "0x2"},
+        {"--level", " 1"},
+        {"--level", "+1"},
         {"--mission", "NoSuchMission"},
         {"--mission", "Bonus Mission", "--level", "2"},
         {"--mission"},
@@ -178,6 +181,56 @@ TEST_F(PlayCommandTest, ProgressCarriesOverSoTheNextRunPlaysTheNextLevelAfterAWi
     const RunResult twice = Play(dataDir, {"--levels", "2"});
     ASSERT_EQ(twice.status, 0) << twice.err;
     EXPECT_NE(twice.out.find("Played 2 levels"), std::string::npos) << twice.out;
+}
+
+
+// A copy of the shipped data files in `dir`, `edit` applied to the text of `file` among them.
+void CopyContent(const fs::path& dir, const std::string& file, const std::string& from,
+                 const std::string& to) {
+    fs::create_directories(dir);
+    for (const auto& entry : fs::directory_iterator(fs::path(SABLE_CONTENT_DIR)))
+        if (entry.path().extension() == ".json")
+            fs::copy_file(entry.path(), dir / entry.path().filename());
+    std::string text = ReadFile(dir / file);
+    const auto at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+    std::ofstream(dir / file, std::ios::binary | std::ios::trunc) << text;
+}
+
+TEST_F(PlayCommandTest, EditedContentIsReadFromTheContentDirByEveryCommand) {
+    // The boot reads the catalogue too: every mission's progress key is a first-run value.
+    const fs::path edited = root / "edited";
+    CopyContent(edited, "missions.json", "\"Bonus Mission\"", "\"Edited Mission\"");
+    const RunResult boot =
+        Run({"--content-dir", edited.string(), "--data-dir", (root / "data").string()});
+    ASSERT_EQ(boot.status, 0) << boot.err;
+    EXPECT_NE(boot.out.find("Edited Mission = 0 (int)"), std::string::npos) << boot.out;
+
+    // A number too big for any type, in each data file: refused with the file's path.
+    struct Case {
+        const char* file;
+        const char* from;
+        const char* to;
+    } const cases[] = {
+        {.file = "missions.json", .from = "500", .to = "1e400"},
+        {.file = "mission_1.json", .from = "\"health\": 60", .to = "\"health\": 1e400"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const fs::path dir = root / (std::string("bad-") + c.file);
+        CopyContent(dir, c.file, c.from, c.to);
+        for (const std::vector<std::string>& call :
+             {std::vector<std::string>{"play"}, std::vector<std::string>{}}) {
+            std::vector<std::string> args = call;
+            args.insert(args.end(), {"--content-dir", dir.string(), "--data-dir",
+                                     (root / "data2").string()});
+            const RunResult r = Run(args);
+            EXPECT_EQ(r.status, 2) << r.out << r.err;
+            EXPECT_NE(r.err.find((dir / c.file).string() + ":"), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("1e400"), std::string::npos) << r.err;
+        }
+    }
 }
 
 }  // namespace

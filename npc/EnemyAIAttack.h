@@ -1,0 +1,83 @@
+// The gun of a tactical soldier (EnemyAIController). The controller opens a burst with Fire();
+// the gun then fires on its own, one shot per fire interval, until the burst's count is reached
+// or the controller's target no longer counts. A rifle shot is a hit-scan ray from the soldier's
+// eyes towards where the target was last seen, with spread; what it hits gets a push and damage
+// by its layer (NPCShot::FireRay). The rocket type fires the weapon-launcher package's launcher
+// instead, without counting shots or magazines.
+#pragma once
+
+#include <vector>
+
+#include "platform/audio/audio.h"
+#include "platform/core/math.h"
+#include "platform/core/object.h"
+#include "platform/core/routine.h"
+#include "platform/core/scene.h"
+#include "platform/physics/physics.h"
+
+namespace sable {
+
+class EnemyAIController;
+class Enemy_Master;
+class FPSBodyController;
+class WeaponLauncher;
+
+class EnemyAIAttack final : public Component {
+public:
+    // --- settings ---
+    int enemyType = 0;  // 0 rifle, 1 rocket launcher; other values fire nothing
+    Ref<WeaponLauncher> RocketLauncher;
+    Ref<EnemyAIController> AIComponent;
+    Ref<FPSBodyController> FPSWalker;  // the player's body (crouched and prone flags)
+    Ref<SceneObject> playerObj;
+    Ref<SceneObject> myTransform;  // the soldier's own object
+    Vector3 targetPos;
+    float range = 100.0f;  // not used by the shot
+    float inaccuracy = 0.5f;
+    float fireRate = 0.097f;
+    int burstShots = 0;
+    int randomShots = 0;
+    float force = 20.0f;
+    float damage = 10.0f;
+    bool isMeleeAttack = false;
+    float damageAmt = 0.0f;
+    int bulletsPerClip = 50;
+    int ammo = 150;
+    float reloadTime = 1.75f;
+
+    // --- state ---
+    bool doneShooting = true;
+    int shotsFired = 0;
+    bool randBurstState = false;
+    int randShotsAmt = 0;
+    bool shooting = false;
+    bool reloading = false;
+    bool mFlashState = false;
+    Vector3 rayOrigin;
+    Vector3 targetDir;
+    std::vector<RaycastHit> hits;  // transient
+    bool hitObject = false;
+    Ref<SceneObject> muzzleFlash;   // shown for a moment at each shot
+    Ref<SceneObject> muzzleFlashTransform;  // where the flash sits (the muzzle)
+    const AudioClip* firesnd = nullptr;
+    float fireFxRandPitch = 0.86f;
+    Ref<AudioSource> aSource;
+    int bulletsLeft = 0;
+    Ref<Enemy_Master> enemyMaster;
+    float shootStartTime = 0.0f;
+
+    void Fire();
+    void FireOneShot();
+    // Refills the magazine after reloadTime (run under the name "Reload").
+    Routine Reload();
+    int GetBulletsLeft() const { return bulletsLeft; }
+
+    void Start() override;
+    void Update() override;
+    void LateUpdate() override;
+
+private:
+    bool TargetValid() const;
+};
+
+}  // namespace sable
