@@ -80,10 +80,10 @@ void BuildMainMenuScreen(SceneObject& screen, MainUIController& ui) {
         {"MissionsButton", "MISSIONS",
          [](MainUIController& c) { c.OpenScreen(MainUIController::kMissionSelection); }},
     };
-    float y = -230;
+    float y = -200;
     for (const Entry& e : modes) {
-        MenuButton(screen, e.name, e.caption, kTopLeft, {120, y}, {340, 90}, ui, e.action);
-        y -= 110;
+        MenuButton(screen, e.name, e.caption, kTopLeft, {120, y}, {340, 86}, ui, e.action);
+        y -= 100;
     }
     const Entry others[] = {
         {"WeaponsButton", "WEAPONS",
@@ -96,14 +96,14 @@ void BuildMainMenuScreen(SceneObject& screen, MainUIController& ui) {
         {"PrivacyPolicyButton", "PRIVACY", [](MainUIController& c) { c.PrivacyPolicyURL(); }},
         {"QuitButton", "QUIT", [](MainUIController& c) { c.OpenMenu("QuitGamePanel"); }},
     };
-    y = -230;
+    // Two columns of four; the banner of our own games keeps the bottom strip.
+    y = -200;
     for (std::size_t i = 0; i < std::size(others); ++i) {
         const Entry& e = others[i];
-        // Two columns of four.
         const float x = i < 4 ? -560.0f : -300.0f;
-        if (i == 4) y = -230;
-        MenuButton(screen, e.name, e.caption, kTopRight, {x, y}, {240, 90}, ui, e.action);
-        y -= 110;
+        if (i == 4) y = -200;
+        MenuButton(screen, e.name, e.caption, kTopRight, {x, y}, {240, 86}, ui, e.action);
+        y -= 100;
     }
 }
 
@@ -197,9 +197,9 @@ void BuildTutorial(SceneObject& canvas, MainUIController& ui) {
         Vector2 anchor, position;
     };
     const Step steps[] = {
-        {"Step_Story", "TAP STORY TO PICK A LEVEL", kTopLeft, {120, -230}},
-        {"Step_Weapons", "BUY AND EQUIP WEAPONS HERE", kTopRight, {-560, -230}},
-        {"Step_Store", "MEDIKITS ARE IN THE STORE", kTopRight, {-560, -340}},
+        {"Step_Story", "TAP STORY TO PICK A LEVEL", kTopLeft, {110, -190}},
+        {"Step_Weapons", "BUY AND EQUIP WEAPONS HERE", kTopRight, {-550, -190}},
+        {"Step_Store", "MEDIKITS ARE IN THE STORE", kTopRight, {-550, -290}},
     };
     for (const Step& s : steps) {
         SceneObject& step = build::Child(panel, s.name, false);
@@ -251,7 +251,7 @@ void BuildMainMenuUI(const MainMenuContent& content) {
         Panel(canvas, std::string(MainUIController::kMainMenu), kScreenColor, false);
     BuildMainMenuScreen(mainMenu, ui);
     SceneObject& bannerObject =
-        Box(mainMenu, "CustomBannerAd", kBottom, {0, 30}, {600, 100}, Color::white());
+        Box(mainMenu, "CustomBannerAd", kBottom, {0, 20}, {600, 90}, Color::white());
     CustomBannerAds& banner = bannerObject.AddComponent<CustomBannerAds>();
     banner.selectedBannerAds = content.promotedGames;
     banner.image = bannerObject.GetComponent<Image>();
