@@ -184,6 +184,7 @@ Routine BaseUI::RewardCounter() {
 }
 
 void BaseUI::Replay() {
+    SoundHooks::PlayButtonClick();
     Time::SetTimeScale(1.0f);
     if (InGameController* controller = InGameController::Instance())
         controller->DisablePlayerLevel();
@@ -193,6 +194,7 @@ void BaseUI::Replay() {
 }
 
 void BaseUI::Home() {
+    SoundHooks::PlayButtonClick();
     Time::SetTimeScale(1.0f);
     if (MissionManager* catalogue = MissionManager::Instance()) catalogue->CurrentMenu = "MainMenu";
     if (InGameController* controller = InGameController::Instance())
@@ -201,6 +203,7 @@ void BaseUI::Home() {
 }
 
 void BaseUI::LoadNextLevel() {
+    SoundHooks::PlayButtonClick();
     if (InGameController* controller = InGameController::Instance())
         controller->DisablePlayerLevel();
     Time::SetTimeScale(1.0f);
@@ -225,6 +228,7 @@ Routine BaseUI::LoadScene(std::string sceneName) {
 }
 
 void BaseUI::Resume() {
+    SoundHooks::PlayButtonClick();
     Time::SetTimeScale(1.0f);
     if (InGameController* controller = InGameController::Instance())
         controller->IsOnVexaCanvas(true);
@@ -240,6 +244,7 @@ void BaseUI::CHANGESensitivity() {
 }
 
 void BaseUI::WatchVideoButtonClicked(std::string watchVideoType) {
+    SoundHooks::PlayButtonClick();
     curVideotype = std::move(watchVideoType);
     if (AskForRewardedVideo(curVideotype) || !PopUp) return;
     SceneObject& popUp = Instantiate(*PopUp, &transform(), false);
