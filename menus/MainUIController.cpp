@@ -66,9 +66,7 @@ void MainUIController::RefreshLevelSelection() {
 void MainUIController::OpenScreen(std::string_view screen) {
     if (screen == LastMenu) return;
     ButtonClickMusic();
-    // Copied: the screens are looked through while the history changes.
-    const std::vector<Ref<SceneObject>> screens = MenuScreens;
-    for (const Ref<SceneObject>& ref : screens) {
+    for (const Ref<SceneObject>& ref : MenuScreens) {
         SceneObject* entry = ref.Get();
         if (!entry || entry->name() != screen) continue;
         // Shown before the refresh (not after), so that the screen's routines can run.
