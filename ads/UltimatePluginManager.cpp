@@ -338,19 +338,19 @@ void UltimatePluginManager::RaisePopUp(const std::string& title, const std::stri
         p->SetPopUp(title, msg, button, GenericPopUp::kActionOK, false);
 }
 
-Component* UltimatePluginManager::FindMainUI() {
+MainUIController* UltimatePluginManager::FindMainUI() {
     return FindObjectOfType<MainUIController>();  // none in a level scene
 }
 
 void UltimatePluginManager::OnFreeCash200Granted() {
-    constexpr const char* kTitle = "REWARDED VIDEO COMPLETE";
-    constexpr const char* kMsg = "CONGRATULATIONS YOU HAVE BEEN REWARDED WITH 500 CASH";
-    if (auto* menu = dynamic_cast<MainUIController*>(ref_MainUIController.Get())) {
+    static constexpr std::string_view kTitle = "REWARDED VIDEO COMPLETE";
+    static constexpr std::string_view kMsg = "CONGRATULATIONS YOU HAVE BEEN REWARDED WITH 500 CASH";
+    if (MainUIController* menu = ref_MainUIController.Get()) {
         menu->updateTotalCoinsText();
         menu->ShowPopUp(menu->PopUp2, kTitle, kMsg, "OK", GenericPopUp::kActionOK, false);
         return;
     }
-    RaisePopUp(kTitle, kMsg, "OK");
+    RaisePopUp(std::string(kTitle), std::string(kMsg), "OK");
 }
 
 void UltimatePluginManager::GiveGrenades(int n) {

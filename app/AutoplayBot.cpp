@@ -1,4 +1,5 @@
 #include "app/AutoplayBot.h"
+#include "app/AutoplayBot_Survival.h"
 
 #include <algorithm>
 #include <charconv>
@@ -86,10 +87,10 @@ bool Belongs(const Transform& t, const Transform& ancestor) {
     return &t == &ancestor || t.IsChildOf(ancestor);
 }
 
-// The soldier or vehicle a hit zone belongs to: the topmost object of the enemy layer above it.
-SceneObject& EnemyBody(SceneObject& part, int enemyLayer) {
+// The soldier or vehicle a hit zone belongs to: the topmost object of the enemy layers above it.
+SceneObject& EnemyBody(SceneObject& part, int enemyLayers) {
     Transform* t = &part.transform();
-    while (t->parent() && t->parent()->gameObject().layer() == enemyLayer)
+    while (t->parent() && (enemyLayers >> t->parent()->gameObject().layer() & 1))
         t = t->parent();
     return t->gameObject();
 }
@@ -414,9 +415,10 @@ bool AutoplayBot::InSight(const Camera& camera, const Collider& part, const Scen
 
 bool AutoplayBot::Look(const Camera& camera, Sighting& out) {
     const int enemyLayer = LayerMask::NameToLayer(kEnemyLayerName);
-    if (enemyLayer < 0) return false;
+    const int enemyLayers = (enemyLayer < 0 ? 0 : 1 << enemyLayer) | TacticalSoldierLayerMask();
+    if (!enemyLayers) return false;
     const Vector3 eye = camera.transform().position();
-    Physics::OverlapSphereNonAlloc(eye, settings_.sightRange, overlap_, 1 << enemyLayer,
+    Physics::OverlapSphereNonAlloc(eye, settings_.sightRange, overlap_, enemyLayers,
                                    QueryTriggerInteraction::Collide);
 
     const float tanHalf = std::tan(camera.fieldOfView * 0.5f * Mathf::Deg2Rad);
@@ -424,7 +426,7 @@ bool AutoplayBot::Look(const Camera& camera, Sighting& out) {
     candidates_.clear();
     for (Collider* collider : overlap_) {
         if (!collider || !collider->isActiveAndEnabled()) continue;
-        SceneObject& body = EnemyBody(collider->gameObject(), enemyLayer);
+        SceneObject& body = EnemyBody(collider->gameObject(), enemyLayers);
         const Bounds bounds = collider->bounds();
         const bool vehicle = std::max(bounds.extents.x, bounds.extents.z) * 2.0f > kVehicleSize;
         const bool kept = keptTarget_.Get() == &body;

@@ -2,6 +2,9 @@
 // for watching a bot's game afterwards. It is an instrument, not a player: it hooks the
 // preferences store and analytics and polls the level's state once per frame.
 //
+// Each line reaches the file whole, in one write, before the game goes on: a trace cut short by
+// a crash or a kill still ends on a whole line and holds every event up to that moment.
+//
 // Events: "scene" (name), "screen" (name: the consent and loading panels of the first scene,
 // each menu screen opened, the result screens), "popup" (title), "wave" (index), "enemy_dead" (special), "head_shot", "player_hit"
 // (amount, hp), "level_end" (result: "complete" or "failed"), "reward" (coins, xp),
@@ -9,7 +12,6 @@
 #pragma once
 
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -36,7 +38,8 @@ public:
     // Writes to `out` (not owned; it must outlive the trace).
     explicit Trace(std::ostream& out);
     // Writes to the file at `path`, replacing it. Throws std::runtime_error naming the path when
-    // it cannot be opened.
+    // it cannot be opened. A later write that fails is kept in Failure(), never thrown: lines
+    // are written from inside the store's and the analytics' hooks.
     explicit Trace(const std::filesystem::path& path);
     ~Trace();
     Trace(const Trace&) = delete;
@@ -58,6 +61,9 @@ public:
 
     // Lines written so far.
     long lines() const { return lines_; }
+    // Why the last line could not be written (naming the file and the cause), else "". Nothing
+    // more is written after a failure, so the file ends on the last whole line.
+    const std::string& Failure() const { return failure_; }
 
 private:
     void WriteLine(const std::string& json);
@@ -70,9 +76,11 @@ private:
     void FindScreens();
     void PollScreens();
 
-    std::unique_ptr<std::ofstream> file_;
+    std::filesystem::path path_;
+    int fd_ = -1;
     std::ostream* out_ = nullptr;
     long lines_ = 0;
+    std::string failure_;
     PrefsStore* store_ = nullptr;
     std::size_t sceneHandler_ = 0;
     std::string pendingScene_;

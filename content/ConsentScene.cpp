@@ -29,8 +29,11 @@ Clips RegisterClips() {
             AudioClip::Register("Hit", 0.35f),         AudioClip::Register("Type", 0.06f)};
 }
 
-// The persistent services, created once consent is given.
+// The persistent services: sound, the more-games loader, and the ad manager with its network
+// adapters and our own cross-promotion ads.
 void BuildPluginMangers(SceneObject& root, const Clips& clips, const OutsideAddresses& addresses) {
+    if (const Template* adServices = Resources::Load(kAdServicesPath))
+        Instantiate(*adServices, &root.transform());
     SceneObject& soundObject = build::Child(root, "SoundController");
     AudioSource& music = soundObject.AddComponent<AudioSource>();
     music.loop = true;
@@ -48,10 +51,6 @@ void BuildPluginMangers(SceneObject& root, const Clips& clips, const OutsideAddr
     loader.cloudURLFromDropbox = addresses.moreGamesDocumentURL;
     loader.cloudURLFromGDrive = addresses.moreGamesFallbackURL;
     loader.storeHost = addresses.storeHost;
-
-    // The ad manager, its network adapters and the cross-promotion controller.
-    if (const Template* adServices = Resources::Load(kAdServicesPath))
-        Instantiate(*adServices, &root.transform());
 }
 
 void BuildConsentScene(const OutsideAddresses& addresses) {

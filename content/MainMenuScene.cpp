@@ -3,8 +3,6 @@
 #include <string>
 
 #include "ads/CustomBannerAds.h"
-#include "ads/UltimatePluginManager.h"
-#include "content/AdsContent.h"
 #include "content/MenuLayout.h"
 #include "content/StoreScreens.h"
 #include "menus/GenericPopUp.h"
@@ -230,10 +228,6 @@ void BuildMainMenuUI(const MainMenuContent& content) {
     CreateObject("StoreManager").AddComponent<StoreManager>();
     content.weapons.ApplyTo(
         CreateObject("WeaponsStoreController").AddComponent<WeaponsStoreController>());
-    // The ad services come with the first scene's services; a menu opened on its own (tests,
-    // the boot command) brings them itself.
-    if (!UltimatePluginManager::isCreated())
-        if (const Template* adServices = Resources::Load(kAdServicesPath)) Instantiate(*adServices);
 
     SceneObject& canvas = CreateObject("Canvas");
     Stretch(canvas);
@@ -300,6 +294,9 @@ OutsideAddresses LoadOutsideAddresses(const std::filesystem::path& file) {
     a.privacyPolicyURL = RequiredString(root, "privacyPolicyURL");
     a.developerPageURL = RequiredString(root, "developerPageURL");
     a.storeDetailsURL = RequiredString(root, "storeDetailsURL");
+    a.storeHost = RequiredString(root, "storeHost");
+    if (a.storeHost.find_first_of("/:@?# ") != std::string::npos)
+        root.Required("storeHost").Fail("must be a bare host name such as \"store.example\"");
     a.moreGamesDocumentURL = RequiredString(root, "moreGamesDocumentURL");
     a.moreGamesFallbackURL = RequiredString(root, "moreGamesFallbackURL");
     return a;

@@ -20,16 +20,15 @@ struct OutsideAddresses {
     std::string developerPageURL;
     // The store's details address; the game's page adds `id` = the application identifier.
     std::string storeDetailsURL;
-    // The only host a more-games link may lead to: the app store's (the advertising data's
-    // "storeHost", which our own ads link to as well).
+    // The app store's host: the only host a more-games link (or our own ads) may lead to.
     std::string storeHost;
     // The more-games document, and the fallback tried once.
     std::string moreGamesDocumentURL;
     std::string moreGamesFallbackURL;
 };
 
-// Reads settings.json: every field above but the store host, each a non-empty string. Throws
-// DataError naming the file and the key.
+// Reads settings.json: every field above, each a non-empty string; "storeHost" a bare host
+// name. Throws DataError naming the file and the key.
 OutsideAddresses LoadOutsideAddresses(const std::filesystem::path& file);
 
 inline constexpr std::string_view kMainMenuSceneName = "MainMenuUI";

@@ -1,6 +1,6 @@
 #include "menus/GenericPopUp.h"
 
-#include "ads/UltimatePluginManager.h"
+#include "menus/MenuAds.h"
 #include "mission_play/SoundHooks.h"
 #include "platform/core/engine.h"
 #include "platform/services/application.h"
@@ -74,8 +74,7 @@ std::string GenericPopUp::GameStorePageURL() const {
 }
 
 bool GenericPopUp::AskForRewardedVideo() {
-    UltimatePluginManager* ads = UltimatePluginManager::_Instance();
-    return ads && ads->isAnyRewardedVideoAvailable(std::string(kWatchVideoRewardId));
+    return MenuAds::isAnyRewardedVideoAvailable(kWatchVideoRewardId);
 }
 
 }  // namespace sable

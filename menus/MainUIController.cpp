@@ -2,13 +2,9 @@
 
 #include <exception>
 
-#include "ads/Chartboost_MobileAds.h"
-#include "ads/CustomAdsController.h"
 #include "ads/CustomBannerAds.h"
-#include "ads/Facebook_MobileAds.h"
-#include "ads/Lumen_MobileAds.h"
-#include "ads/UltimatePluginManager.h"
 #include "menus/GenericPopUp.h"
+#include "menus/MenuAds.h"
 #include "menus/MissionSelectionUI.h"
 #include "menus/SoundController.h"
 #include "menus/SoundManager.h"
@@ -115,18 +111,18 @@ void MainUIController::OpenMenu(std::string_view menu) {
     } else if (menu == "Store") {
         if (SceneObject* panel = StorePanel.Get()) panel->SetActive(true);
     } else if (menu == "ExitSettings") {
-        if (UltimatePluginManager* ads = UltimatePluginManager::_Instance()) ads->ShowSettingMenuAd();
+        MenuAds::ShowSettingMenuAd();
         if (SceneObject* panel = SoundSettingPanel.Get()) panel->SetActive(false);
     } else if (menu == "StartGame") {
         if (isLevelInLoading) return;
         isLevelInLoading = true;
-        --CustomAdsController::showAdAfter3Load;
+        --MenuAds::showAdAfter3Load();
         StopAllRoutines();
         DisablAllScreens();
         if (SceneObject* panel = LoadingPanle.Get()) panel->SetActive(true);
         StartRoutine("LoadingLevel", LoadingLevel());
     } else if (menu == "QuitGamePanel") {
-        if (UltimatePluginManager* ads = UltimatePluginManager::_Instance()) ads->QuitPauseMenuAd();
+        MenuAds::QuitPauseMenuAd();
         if (SceneObject* panel = ExitPanel.Get()) panel->SetActive(true);
     }
 }
@@ -135,7 +131,7 @@ Routine MainUIController::LoadingLevel() {
     const float start = Random::Range(0.005f, 0.15f);
     if (Image* bar = loadingBar.Get()) bar->SetFillAmount(start);
     try {
-        if (UltimatePluginManager* ads = UltimatePluginManager::_Instance()) ads->LevelLoadingAd();
+        MenuAds::LevelLoadingAd();
     } catch (const std::exception& e) {
         // An ad that fails must not keep the player out of the level.
         Log::Warning(std::string("LevelLoadingAd failed: ") + e.what());
@@ -222,16 +218,15 @@ void MainUIController::PrivacyPolicyURL() {
 
 void MainUIController::ShowChartboostAd() {
     ButtonClickMusic();
-    if (Chartboost_MobileAds* network = Chartboost_MobileAds::_Instance())
-        network->ShowChartboostInterstitial();
+    MenuAds::ShowNetworkInterstitial("Chartboost");
 }
 void MainUIController::ShowLumenAds() {
     ButtonClickMusic();
-    if (Lumen_MobileAds* network = Lumen_MobileAds::_Instance()) network->ShowLumenAd();
+    MenuAds::ShowNetworkInterstitial("Lumen");
 }
 void MainUIController::ShowFacebookAd() {
     ButtonClickMusic();
-    if (Facebook_MobileAds* network = Facebook_MobileAds::_Instance()) network->ShowInterstitial();
+    MenuAds::ShowNetworkInterstitial("Facebook");
 }
 
 void MainUIController::updateTotalCoinsText() {

@@ -1,8 +1,8 @@
 #include "menus/MissionSelectionUI.h"
 
-#include "ads/CustomAdsController.h"
 #include "menus/GenericPopUp.h"
 #include "menus/MainUIController.h"
+#include "menus/MenuAds.h"
 #include "menus/SoundManager.h"
 #include "menus/TypedText.h"
 #include "mission_play/MissionManager.h"
@@ -98,7 +98,7 @@ Routine MissionSelectionUI::TypeMsg() {
 }
 
 void MissionSelectionUI::ShowPopUpAfterLevelUp(int level) {
-    int& counter = CustomAdsController::showAdAfter3Load;
+    int& counter = MenuAds::showAdAfter3Load();
     if (counter > 0) {
         if (level <= 1 || PlayerPrefs::HasKey(prefkeys::Level1_RateUs)) return;
         PlayerPrefs::SetInt(prefkeys::Level1_RateUs, 0);
@@ -106,7 +106,7 @@ void MissionSelectionUI::ShowPopUpAfterLevelUp(int level) {
         return;
     }
     counter = 3;
-    if (CustomAdsController* promotion = CustomAdsController::_Instance()) promotion->ShowAd();
+    MenuAds::ShowCrossPromotionAd();
 }
 
 void MissionSelectionUI::RateUsPop() {

@@ -23,7 +23,7 @@ protected:
     void SetUp() override {
         GameFixture::SetUp();
         Application::SetInternetReachability(NetworkReachability::NotReachable);
-        CustomAdsController::showAdAfter3Load = 1;  // a fresh run
+        CustomAdsController::showAdAfter3Load() = 1;  // a fresh run
         RegisterGameContent();
     }
 

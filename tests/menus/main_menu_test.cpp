@@ -245,9 +245,9 @@ TEST_F(MainMenuTest, TheRateRequestComesOnceTheFirstTimeALaterLevelIsShown) {
 
     // Once the level-start counter ran out, the next showing brings our own ad instead and
     // starts counting three level starts anew.
-    CustomAdsController::showAdAfter3Load = 0;
+    CustomAdsController::showAdAfter3Load() = 0;
     TapAndStep("LevelButton_3");
-    EXPECT_EQ(CustomAdsController::showAdAfter3Load, 3);
+    EXPECT_EQ(CustomAdsController::showAdAfter3Load(), 3);
 }
 
 TEST_F(MainMenuTest, ASurvivalLevelsObjectiveLeadsWithTheTimeToSurvive) {
@@ -336,7 +336,7 @@ TEST_F(MainMenuTest, OutsidePagesAreOpenedAtTheConfiguredAddresses) {
     TapAndStep("PrivacyPolicyButton");
     ASSERT_EQ(Application::OpenedURLs().size(), 2u);
     EXPECT_EQ(Application::OpenedURLs()[0],
-              "https://play.store.example/apps/details?id=com.sableops.game");
+              "https://store.sableops.example/apps/details?id=com.sableops.game");
     EXPECT_EQ(Application::OpenedURLs()[1], "https://sableops.example/privacy-policy");
     // Offline, no more-games document came: the notice instead of a page.
     TapAndStep("MoreGamesButton");

@@ -25,7 +25,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kStorePage = "https://play.store.example/apps/developer?id=Sable+Ops+Studio";
+constexpr const char* kStorePage = "https://store.sableops.example/apps/developer?id=Sable+Ops+Studio";
 
 std::string Document(const std::string& url) {
     return "<?xml version=\"1.0\"?>\n<AccountURL>\n  <URL>\n    " + url + "\n  </URL>\n</AccountURL>\n";
@@ -119,7 +119,7 @@ private:
         } else if (path == "/nolink.xml") {
             Send(fd, Reply("200 OK", "<AccountURL><Name>Sable Ops Studio</Name></AccountURL>"));
         } else if (path == "/elsewhere.xml") {
-            Send(fd, Reply("200 OK", Document("https://evil.example/?play.store.example")));
+            Send(fd, Reply("200 OK", Document("https://evil.example/?store.sableops.example")));
         } else if (path == "/slow.xml") {
             // Answers only after the client has given up.
             for (int i = 0; i < 150 && !stop_; ++i)
@@ -234,27 +234,27 @@ TEST(StoreAddressTest, OnlyHttpsOnExactlyTheStoreHostCounts) {
         bool store;
     };
     const Case cases[] = {
-        {"https://play.store.example/apps/developer?id=1", true},
-        {"https://play.store.example", true},
-        {"HTTPS://Play.Store.Example/x", true},
-        {"https://play.store.example:443/x", true},
-        {"  https://play.store.example/x\n", true},
-        {"https://evil.example/?play.store.example", false},
-        {"https://play.store.example.evil.example/", false},
-        {"https://evilplay.store.example/", false},
-        {"https://play.store.example@evil.example/", false},
-        {"https://user@play.store.example/", false},
-        {"https://play.store.example:8443/", false},
-        {"http://play.store.example/", false},
-        {"javascript:alert(1)//https://play.store.example/", false},
-        {"https://play.store.example\\@evil.example/", false},
-        {"https://play.store.example/a b", false},
+        {"https://store.sableops.example/apps/developer?id=1", true},
+        {"https://store.sableops.example", true},
+        {"HTTPS://Store.SableOps.Example/x", true},
+        {"https://store.sableops.example:443/x", true},
+        {"  https://store.sableops.example/x\n", true},
+        {"https://evil.example/?store.sableops.example", false},
+        {"https://store.sableops.example.evil.example/", false},
+        {"https://evilstore.sableops.example/", false},
+        {"https://store.sableops.example@evil.example/", false},
+        {"https://user@store.sableops.example/", false},
+        {"https://store.sableops.example:8443/", false},
+        {"http://store.sableops.example/", false},
+        {"javascript:alert(1)//https://store.sableops.example/", false},
+        {"https://store.sableops.example\\@evil.example/", false},
+        {"https://store.sableops.example/a b", false},
         {"", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(LoadAccountNameURL::IsStoreAddress(c.url, "play.store.example"), c.store)
+        EXPECT_EQ(LoadAccountNameURL::IsStoreAddress(c.url, "store.sableops.example"), c.store)
             << c.url;
-    EXPECT_FALSE(LoadAccountNameURL::IsStoreAddress("https://play.store.example/", ""));
+    EXPECT_FALSE(LoadAccountNameURL::IsStoreAddress("https://store.sableops.example/", ""));
 }
 
 }  // namespace
