@@ -399,7 +399,6 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         }
         if (const std::string problem = ValidatePlayOptions(checked, catalogue); !problem.empty())
             return Usage(*play, err, problem);
-<<<<<<< HEAD
         std::string locked;
         try {
             locked = LockedLevelProblem(options, playOptions, catalogue);
@@ -408,7 +407,6 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
             return kExitFailure;
         }
         if (!locked.empty()) return Usage(*play, err, locked);
-=======
         if (const std::string problem = ValidateFrontEnd(*play, frontEnd, frontEndTexts); !problem.empty())
             return Usage(*play, err, problem);
     }

@@ -66,7 +66,7 @@ void RegisterContent(const ContentOptions& options) {
     RewardPrizeTables prizes = LoadRewardPrizes(options.dataDir / "prizes.json");
 
     // The menu scene first: catalogue scenes named like it keep the menu.
-    RegisterMainMenuScene(catalogue, weapons, addresses);
+    RegisterMainMenuScene({catalogue, weapons, addresses, ads.customAds});
     RegisterConsentScene(addresses);
     if (mission1) RegisterMission1Scene(std::move(*mission1));
     if (survival) RegisterSurvivalScene(std::move(*survival));

@@ -2,10 +2,7 @@
 #include "content/StoreScreens.h"
 
 #include "content/MenuLayout.h"
-#include "content/PlayerTemplate.h"
 #include "menus/MainUIController.h"
-#include "mission_play/PrefKeys.h"
-#include "platform/services/prefs.h"
 
 namespace sable {
 
@@ -27,16 +24,6 @@ void BuildStorePanel(SceneObject& panel, MainUIController& ui) {
                c.ButtonClickMusic();
                if (SceneObject* p = c.StorePanel.Get()) p->SetActive(false);
            });
-}
-
-void UnlockAllStoreWeapons() {
-    // The guns of the player's weapon list, which the store keys its ownership by; the knife,
-    // grenade, launcher and bare hands are not sold.
-    for (std::string_view name : kLevelWeaponNames) {
-        if (name == "Knife" || name == "Grenade" || name == "RPGLauncher" || name == "!Unarmed")
-            continue;
-        PlayerPrefs::SetString(name, prefvalues::WeaponOwned);
-    }
 }
 
 }  // namespace sable

@@ -186,6 +186,7 @@ Routine BaseUI::RewardCounter() {
 }
 
 void BaseUI::Replay() {
+    SoundHooks::PlayButtonClick();
     Time::SetTimeScale(1.0f);
     if (InGameController* controller = InGameController::Instance())
         controller->DisablePlayerLevel();
@@ -195,6 +196,7 @@ void BaseUI::Replay() {
 }
 
 void BaseUI::Home() {
+    SoundHooks::PlayButtonClick();
     Time::SetTimeScale(1.0f);
     if (MissionManager* catalogue = MissionManager::Instance()) catalogue->CurrentMenu = "MainMenu";
     if (InGameController* controller = InGameController::Instance())
@@ -203,6 +205,7 @@ void BaseUI::Home() {
 }
 
 void BaseUI::LoadNextLevel() {
+    SoundHooks::PlayButtonClick();
     if (InGameController* controller = InGameController::Instance())
         controller->DisablePlayerLevel();
     Time::SetTimeScale(1.0f);
@@ -227,6 +230,7 @@ Routine BaseUI::LoadScene(std::string sceneName) {
 }
 
 void BaseUI::Resume() {
+    SoundHooks::PlayButtonClick();
     Time::SetTimeScale(1.0f);
     if (InGameController* controller = InGameController::Instance())
         controller->IsOnVexaCanvas(true);
@@ -242,6 +246,7 @@ void BaseUI::CHANGESensitivity() {
 }
 
 void BaseUI::WatchVideoButtonClicked(std::string watchVideoType) {
+    SoundHooks::PlayButtonClick();
     curVideotype = std::move(watchVideoType);
     if (AskForRewardedVideo(curVideotype) || !PopUp) return;
     SceneObject& popUp = Instantiate(*PopUp, &transform(), false);
