@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "app/MenuPilot.h"
 #include "platform/ui/camera.h"
 #include "platform/core/engine.h"
 #include "platform/input/input.h"
@@ -38,6 +39,7 @@ constexpr std::string_view kWonTitle = "MISSION COMPLETED";
 constexpr std::string_view kLostTitle = "MISSION FAILED";
 constexpr std::string_view kNextButton = "NextButton";
 constexpr std::string_view kReplayButton = "ReplayButton";
+constexpr std::string_view kLevelListButton = "LevelListButton";
 constexpr std::string_view kLauncherName = "RPGLauncher";
 
 // How the soldiers and vehicles look to the bot: things on the "Enemy" layer.
@@ -209,6 +211,7 @@ void AutoplayBot::CollectWidgets() {
 }
 
 void AutoplayBot::Think() {
+    if (menuPilot_ && menuPilot_->Think()) return;
     // A replay reloads the scene under the same name, so the bot watches one of its objects.
     const std::string& active = SceneManager::GetActiveSceneName();
     if (active != scene_ || !sceneMarker_) {
@@ -262,7 +265,11 @@ bool AutoplayBot::PressResultButton() {
             Transform* row = object.transform().parent();
             Transform* body = row ? row->parent() : nullptr;
             if (!body) continue;
-            if (Transform* b = body->Find(won ? kNextButton : kReplayButton)) {
+            const std::string_view choice =
+                settings_.resultChoice == ResultChoice::ThroughMenus ? kLevelListButton
+                : won                                                ? kNextButton
+                                                                     : kReplayButton;
+            if (Transform* b = body->Find(choice)) {
                 resultButton_ = ButtonOn(b->gameObject());
                 resultWon_ = won;
             }

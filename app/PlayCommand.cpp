@@ -7,8 +7,11 @@
 #include <ostream>
 
 #include "app/AutoplayBot.h"
+#include "app/MenuPilot.h"
 #include "app/Trace.h"
+#include "content/ConsentScene.h"
 #include "content/Content.h"
+#include "content/MissionCatalogue.h"
 #include "mission_play/BaseUI.h"
 #include "mission_play/InGameController.h"
 #include "mission_play/Level_Manager.h"
@@ -16,12 +19,14 @@
 #include "mission_play/PrefKeys.h"
 #include "mission_play/StoreManager.h"
 #include "platform/services/analytics.h"
+#include "platform/services/application.h"
 #include "platform/services/data_file.h"
 #include "platform/core/engine.h"
 #include "platform/input/input.h"
 #include "platform/core/log.h"
 #include "platform/navigation/navigation.h"
 #include "platform/services/prefs.h"
+#include "platform/services/web.h"
 #include "platform/core/random.h"
 #include "platform/core/scene.h"
 
@@ -30,7 +35,6 @@ namespace {
 
 constexpr std::string_view kMenuScene = "MainMenuUI";
 constexpr std::string_view kSelectedMissionKey = prefkeys::CurrentUnLockedMission;
-constexpr int kMenuFrames = 3;
 // The most levels one call plays; more is surely a slip of the keyboard.
 constexpr int kMaxLevels = 1000;
 // Simulated seconds allowed for a scene to come up, and for time frozen behind a panel nobody
@@ -122,9 +126,11 @@ private:
 // Runs frames until a level controller other than `previous` is up; nullptr when none came
 // within the load allowance or play had to stop. `previous` is a weak handle: the next level's
 // controller may be built at the address the last one freed.
-InGameController* WaitForLevel(FrameRunner& runner, const Ref<InGameController>& previous) {
+// The menus may refuse the way there (a locked level): MenuPilot::problem() then says so.
+InGameController* WaitForLevel(FrameRunner& runner, const Ref<InGameController>& previous,
+                               const MenuPilot& menus) {
     const double start = Time::realtimeAsDouble();
-    while (Time::realtimeAsDouble() - start < kLoadSeconds) {
+    while (Time::realtimeAsDouble() - start < kLoadSeconds && menus.problem().empty()) {
         InGameController* c = InGameController::Instance();
         if (c && c != previous.Get() && !c->gameObject().IsDestroyPending()) return c;
         if (!runner.Frame()) return nullptr;
@@ -221,9 +227,25 @@ int RunPlay(const GlobalOptions& global, const PlayOptions& options, std::ostrea
         Input::SetSource(nullptr);
         Engine::SetPacedToWallClock(options.realtime);
 
+        // The bot's phone is online, so the (simulated) ad networks fill; but nothing it plays
+        // reaches beyond this machine, and a seed replays the same game.
+        WebRequest::SetLoopbackOnly(true);
+
         AutoplayBot::Settings settings;
         settings.seed = global.seed;
+        settings.resultChoice = AutoplayBot::ResultChoice::ThroughMenus;
         AutoplayBot bot(settings);
+        // The way through the menus: the mission asked for, else the one the save selected.
+        const std::vector<Mission> missions =
+            LoadMissionCatalogue(content.dataDir / "missions.json");
+        std::string mission = options.mission.value_or(store->GetString(kSelectedMissionKey));
+        if (!FindMission(missions, mission) && !missions.empty())
+            mission = missions.front().MissionName;
+        MenuPilot::Goal goal = MenuPilot::GoalFor(mission, missions);
+        goal.level = options.level;
+        goal.allowLocked = options.unlocked;
+        MenuPilot menus(goal);
+        bot.SetMenuPilot(&menus);
 
         FrameRunner runner(bot, trace.get(), *store);
         // Says why play stops when the environment failed it, and answers the exit status.
@@ -232,38 +254,38 @@ int RunPlay(const GlobalOptions& global, const PlayOptions& options, std::ostrea
             return kExitFailure;
         };
 
+        // The game starts where a player's does: the consent scene, then the main menu.
         try {
-            SceneManager::LoadSceneImmediate(kMenuScene);  // the trace hears of it from the load
+            SceneManager::LoadSceneImmediate(kConsentSceneName);  // the trace hears of it
         } catch (const std::exception&) {
             if (runner.Healthy()) throw;
         }
-        for (int i = 0; i < kMenuFrames; ++i)
-            if (!runner.Frame()) return stopped();
-        MissionManager* catalogue = MissionManager::Instance();
-        if (SceneManager::GetActiveSceneName() != kMenuScene || !catalogue) {
-            err << "sableops: the scene \"" << kMenuScene << "\" did not load\n";
+        if (!runner.Healthy()) return stopped();
+        if (SceneManager::GetActiveSceneName() != kConsentSceneName) {
+            err << "sableops: the scene \"" << kConsentSceneName << "\" did not load\n";
             return kExitFailure;
         }
-        // The menu's choice, made the way its screens make it.
-        if (options.mission) catalogue->SetSelectedMission(*options.mission);
-        if (catalogue->GetMissionType().empty() && !catalogue->TotalMissions.empty())
-            catalogue->SetSelectedMission(catalogue->TotalMissions.front().MissionName);
-        if (options.level) catalogue->SelectedLevel = *options.level - 1;
-        if (!runner.Healthy()) return stopped();
-        SceneManager::LoadScene(catalogue->GetSceneName());
 
         Ref<InGameController> previous;
         int won = 0;
         for (int played = 0; played < options.levels; ++played) {
             const Clock::time_point wallStart = Clock::now();
-            InGameController* controller = WaitForLevel(runner, previous);
+            InGameController* controller = WaitForLevel(runner, previous, menus);
             if (!runner.Healthy()) {
                 status = stopped();
                 break;
             }
             if (!controller) {
-                err << "sableops: no level scene came up\n";
-                status = kExitFailure;
+                if (!menus.problem().empty()) {
+                    err << "sableops: " << menus.problem() << "\n";
+                    status = kExitUsage;
+                } else if (!MissionManager::Instance()) {
+                    err << "sableops: the scene \"" << kMenuScene << "\" did not load\n";
+                    status = kExitFailure;
+                } else {
+                    err << "sableops: no level scene came up\n";
+                    status = kExitFailure;
+                }
                 break;
             }
             previous = controller;

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <variant>
 
+#include "menus/GenericPopUp.h"
 #include "mission_play/BaseUI.h"
 #include "mission_play/InGameController.h"
 #include "mission_play/Level_Manager.h"
@@ -98,6 +99,8 @@ void Trace::Attach(PrefsStore& store) {
         if (!r.reward.empty()) line["reward"] = r.reward;
         WriteLine(line.dump());
     });
+    popUps_ = GenericPopUp::PopUpShown().Subscribe(
+        [this](std::string_view title) { Write("popup", {{"title", std::string(title)}}); });
     Analytics::SetObserver([this](const AnalyticsEvent& event) {
         Json line = Stamp("analytics");
         line["event"] = event.name;
@@ -114,6 +117,7 @@ void Trace::Detach() {
     store_->SetWriteObserver(nullptr);
     Analytics::SetObserver(nullptr);
     UltimatePluginManager::SetObserver(nullptr);
+    popUps_.Reset();
     SceneManager::sceneLoaded().Remove(sceneHandler_);
     store_ = nullptr;
 }
@@ -202,7 +206,9 @@ void Trace::Poll() {
         hasPendingScene_ = false;
         Write("scene", {{"name", pendingScene_}});
         StartLevelWatch();
+        FindScreens();
     }
+    PollScreens();
     InGameController* controller = InGameController::Instance();
     if (!controller) return;
     if (controller_.Get() != controller) {

@@ -5,7 +5,8 @@
 // Each line reaches the file whole, in one write, before the game goes on: a trace cut short by
 // a crash or a kill still ends on a whole line and holds every event up to that moment.
 //
-// Events: "scene" (name), "wave" (index), "enemy_dead" (special), "head_shot", "player_hit"
+// Events: "scene" (name), "screen" (name: the consent and loading panels of the first scene,
+// each menu screen opened, the result screens), "popup" (title), "wave" (index), "enemy_dead" (special), "head_shot", "player_hit"
 // (amount, hp), "level_end" (result: "complete" or "failed"), "reward" (coins, xp),
 // "analytics" (event, params), "prefs" (key, type, value; value null for a delete).
 #pragma once
@@ -18,6 +19,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/core/event.h"
 #include "platform/services/analytics.h"
 #include "platform/core/object.h"
 #include "platform/core/scene.h"
@@ -27,7 +29,9 @@ namespace sable {
 class FPSPlayer;
 class InGameController;
 class Level_Manager;
+class MainUIController;
 class PrefsStore;
+class StarterScriptConsent;
 
 class Trace {
 public:
@@ -68,6 +72,9 @@ private:
     void DisconnectPlayer();
     void OnPlayerDamaged(float hitPointsLeft);
     void OnPlayerDied();
+    // The screens: looked up once per scene, watched every poll (Trace_Screens.cpp).
+    void FindScreens();
+    void PollScreens();
 
     std::filesystem::path path_;
     int fd_ = -1;
@@ -93,6 +100,12 @@ private:
     bool rewarded_ = false;
     std::optional<int> coinsAtStart_;
     std::optional<int> xpAtStart_;
+
+    // The screens of the scene and the one shown at the last poll.
+    Ref<StarterScriptConsent> starter_;
+    Ref<MainUIController> menu_;
+    std::string shownScreen_;
+    Subscription popUps_;
 };
 
 }  // namespace sable

@@ -17,6 +17,7 @@
 #include "platform/ads/ad_network.h"
 #include "platform/core/random.h"
 #include "platform/services/application.h"
+#include "content/AdsContent.h"
 #include "tests/support/GameFixture.h"
 
 namespace sable {
@@ -33,6 +34,9 @@ protected:
         RegisterGameContent();
         UltimatePluginManager::SetObserver([this](const Report& r) { reports.push_back(r); });
         LoadScene("MainMenuUI");
+        // The services the consent scene makes for the run.
+        Instantiate(*Resources::Load(kAdServicesPath));
+        Step(1);
         manager = UltimatePluginManager::_Instance();
         ASSERT_NE(manager, nullptr);
         SetNetworks({});

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ads/UltimatePluginManager.h"
+#include "content/AdsContent.h"
 #include "content/Content.h"
 #include "mission_play/PrefKeys.h"
 #include "platform/ads/ad_network.h"
@@ -33,6 +34,7 @@ std::unique_ptr<PrefsStore> StartGame(const fs::path& file) {
     PlayerPrefs::Use(store.get());
     RegisterContent();
     SceneManager::LoadSceneImmediate("MainMenuUI");
+    Instantiate(*Resources::Load(kAdServicesPath));
     for (const char* name : {"Facebook", "Chartboost", "Lumen"}) {
         AdNetworkBehaviour b;
         b.fillRate = std::string(name) == "Lumen" ? 1.0 : 0.0;
