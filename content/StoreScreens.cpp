@@ -49,7 +49,7 @@ void BuildStatRows(SceneObject& screen, WeaponUIController& c) {
         {"ClipSize", "CLIP SIZE", &c.ClipSizeBar, &c.ClipSizePrcnt},
         {"Projectile", "PROJECTILES", &c.ProjectileBar, &c.ProjectilePrcnt},
     };
-    SceneObject& stats = Box(screen, "WeaponStats", kTopRight, {-40, -110}, {420, 390}, kPanelColor);
+    SceneObject& stats = Box(screen, "WeaponStats", kTopRight, {-40, -110}, {420, 370}, kPanelColor);
     float y = -20.0f;
     for (const Row& row : rows) {
         Label(stats, std::string(row.name) + "Label", row.caption, kTopLeft, {15, y}, {170, 40}, 22);
@@ -87,7 +87,7 @@ void BuildWeaponsScreen(SceneObject& screen, MainUIController& ui) {
     c.Canvas = &screen;
     c.GenericPopUp = ui.PopUp ? ui.PopUp : Resources::Load(GenericPopUp::kTemplatePath);
 
-    Label(screen, "WeaponsTitle", "WEAPONS", kTop, {0, -30}, {600, 70}, 44.0f);
+    Label(screen, "WeaponsTitle", "WEAPONS", kTop, {0, -30}, {400, 70}, 44.0f);
 
     struct Category {
         const char* name;
@@ -109,7 +109,7 @@ void BuildWeaponsScreen(SceneObject& screen, MainUIController& ui) {
         y -= 90.0f;
     }
 
-    SceneObject& area = Box(screen, "WeaponModels", kTop, {-120, -110}, {480, 260}, kPanelColor);
+    SceneObject& area = Box(screen, "WeaponModels", kTopLeft, {320, -110}, {420, 250}, kPanelColor);
     if (const WeaponsStoreController* store = WeaponsStoreController::Instance()) {
         for (const std::string& name : store->WeaponNames(WeaponKind::Rifle))
             c.rifles3DObjects.emplace_back(&Model(area, name, name));
@@ -118,21 +118,21 @@ void BuildWeaponsScreen(SceneObject& screen, MainUIController& ui) {
     }
     c.Grenade3DObject = &Model(area, "GrenadeModel", "GRENADES");
     c.Armor3DObject = &Model(area, "ArmorModel", "ARMOUR");
-    MenuButton(screen, "PrevWeaponButton", "<", kTop, {-420, -210}, {80, 80}, c,
+    MenuButton(screen, "PrevWeaponButton", "<", kTopLeft, {320, -370}, {80, 70}, c,
                &WeaponUIController::PreWeapon);
-    MenuButton(screen, "NextWeaponButton", ">", kTop, {180, -210}, {80, 80}, c,
+    MenuButton(screen, "NextWeaponButton", ">", kTopLeft, {660, -370}, {80, 70}, c,
                &WeaponUIController::NextWeopon);
 
-    c.WeaponNameText = &Label(screen, "WeaponNameText", "", kTop, {-120, -380}, {480, 50}, 34.0f);
-    c.WeaponPriceText = &Label(screen, "WeaponPriceText", "", kTop, {-120, -430}, {480, 45});
+    c.WeaponNameText = &Label(screen, "WeaponNameText", "", kTopLeft, {410, -370}, {240, 70}, 30.0f);
+    c.WeaponPriceText = &Label(screen, "WeaponPriceText", "", kTopLeft, {320, -445}, {420, 40});
 
     // Shown for packs only: a frame, the pack size and what the player owns.
-    SceneObject& packFrame = Box(screen, "PackInfo", kTop, {-120, -480}, {480, 90}, kPanelColor, false);
+    SceneObject& packFrame = Box(screen, "PackInfo", kTopLeft, {320, -485}, {420, 90}, kPanelColor, false);
     SceneObject& packSize = build::Child(screen, "PackSizeText", false);
-    Place(packSize, kTop, {-120, -485}, {480, 40});
+    Place(packSize, kTopLeft, {320, -490}, {420, 40});
     packSize.AddComponent<Text>().color = kTextColor;
     SceneObject& packOwned = build::Child(screen, "PackOwnedText", false);
-    Place(packOwned, kTop, {-120, -525}, {480, 40});
+    Place(packOwned, kTopLeft, {320, -530}, {420, 40});
     packOwned.AddComponent<Text>().color = kTextColor;
     c.uiItemForGrenadesAndAmor = {&packFrame, &packSize, &packOwned};
 
