@@ -8,7 +8,8 @@
 // Events: "scene" (name), "screen" (name: the consent and loading panels of the first scene,
 // each menu screen opened, the result screens), "popup" (title), "wave" (index), "enemy_dead" (special), "head_shot", "player_hit"
 // (amount, hp), "level_end" (result: "complete" or "failed"), "reward" (coins, xp),
-// "analytics" (event, params), "prefs" (key, type, value; value null for a delete).
+// "analytics" (event, params), "prefs" (key, type, value; value null for a delete),
+// "purchase" (item, price, coins: what the bot bought in the weapon store and the coins left).
 #pragma once
 
 #include <filesystem>
