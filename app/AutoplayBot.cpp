@@ -1,4 +1,5 @@
 #include "app/AutoplayBot.h"
+#include "app/AutoplayBot_Survival.h"
 
 #include <algorithm>
 #include <charconv>
@@ -44,7 +45,8 @@ constexpr std::string_view kLevelListButton = "LevelListButton";
 constexpr std::string_view kHomeButton = "HomeButton";
 constexpr std::string_view kLauncherName = "RPGLauncher";
 
-// How the soldiers and vehicles look to the bot: things on the "Enemy" layer.
+// How the soldiers and vehicles look to the bot: things on the "Enemy" layer, and the tactical
+// soldiers on the "NPC" layer.
 constexpr std::string_view kEnemyLayerName = "Enemy";
 
 // A person reads an overlay before tapping it away (frames of 1/60 s).
@@ -88,10 +90,10 @@ bool Belongs(const Transform& t, const Transform& ancestor) {
     return &t == &ancestor || t.IsChildOf(ancestor);
 }
 
-// The soldier or vehicle a hit zone belongs to: the topmost object of the enemy layer above it.
-SceneObject& EnemyBody(SceneObject& part, int enemyLayer) {
+// The soldier or vehicle a hit zone belongs to: the topmost object of the enemy layers above it.
+SceneObject& EnemyBody(SceneObject& part, int enemyLayers) {
     Transform* t = &part.transform();
-    while (t->parent() && t->parent()->gameObject().layer() == enemyLayer)
+    while (t->parent() && (enemyLayers >> t->parent()->gameObject().layer() & 1))
         t = t->parent();
     return t->gameObject();
 }
@@ -168,6 +170,7 @@ void AutoplayBot::OnNewScene() {
     resultFrames_ = 0;
     resultPressed_ = false;
     sceneMarker_.Reset();
+    ResetObjectives();
     // A root object of the scene: the level's own, which lasts as long as the scene does.
     for (const auto& object : AllSceneObjects())
         if (!object->IsDestroyPending() && !object->transform().parent() &&
@@ -248,7 +251,10 @@ void AutoplayBot::Think() {
 
     UseMedikitWhenLow();
     FollowArrow();
-    if (const Camera* camera = Camera::main()) Fight(*camera);
+    if (const Camera* camera = Camera::main()) {
+        Fight(*camera);
+        PlayObjectives(*camera);
+    }
 }
 
 bool AutoplayBot::PressResultButton() {
@@ -418,9 +424,10 @@ bool AutoplayBot::InSight(const Camera& camera, const Collider& part, const Scen
 
 bool AutoplayBot::Look(const Camera& camera, Sighting& out) {
     const int enemyLayer = LayerMask::NameToLayer(kEnemyLayerName);
-    if (enemyLayer < 0) return false;
+    const int enemyLayers = (enemyLayer < 0 ? 0 : 1 << enemyLayer) | TacticalSoldierLayerMask();
+    if (!enemyLayers) return false;
     const Vector3 eye = camera.transform().position();
-    Physics::OverlapSphereNonAlloc(eye, settings_.sightRange, overlap_, 1 << enemyLayer,
+    Physics::OverlapSphereNonAlloc(eye, settings_.sightRange, overlap_, enemyLayers,
                                    QueryTriggerInteraction::Collide);
 
     const float tanHalf = std::tan(camera.fieldOfView * 0.5f * Mathf::Deg2Rad);
@@ -428,7 +435,7 @@ bool AutoplayBot::Look(const Camera& camera, Sighting& out) {
     candidates_.clear();
     for (Collider* collider : overlap_) {
         if (!collider || !collider->isActiveAndEnabled()) continue;
-        SceneObject& body = EnemyBody(collider->gameObject(), enemyLayer);
+        SceneObject& body = EnemyBody(collider->gameObject(), enemyLayers);
         const Bounds bounds = collider->bounds();
         const bool vehicle = std::max(bounds.extents.x, bounds.extents.z) * 2.0f > kVehicleSize;
         const bool kept = keptTarget_.Get() == &body;

@@ -16,6 +16,7 @@
 #include "mission_play/BaseUI.h"
 #include "mission_play/InGameController.h"
 #include "mission_play/Level_Manager.h"
+#include "mission_play/_LevelManager.h"
 #include "mission_play/MissionManager.h"
 #include "mission_play/PrefKeys.h"
 #include "mission_play/StoreManager.h"
@@ -349,6 +350,8 @@ int RunPlay(const GlobalOptions& global, const PlayOptions& options, std::ostrea
                 report.headShots = c->TotalHeadShot;
                 if (const auto* flow = dynamic_cast<const Level_Manager*>(c->WaveLevelFlow()))
                     report.waves = flow->TotalWave;
+                if (const auto* typed = dynamic_cast<const _LevelManager*>(c->TypedLevelFlow()))
+                    report.waves = typed->totalWaves;
             }
             if (noResultScreen) {
                 err << "sableops: the level ended (" << report.result

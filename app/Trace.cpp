@@ -1,4 +1,5 @@
 #include "app/Trace.h"
+#include "app/Trace_Typed.h"
 
 #include <fcntl.h>
 #include <nlohmann/json.hpp>
@@ -199,6 +200,7 @@ void Trace::StartLevelWatch() {
     rewarded_ = false;
     coinsAtStart_.reset();
     xpAtStart_.reset();
+    typed_.reset();
 }
 
 void Trace::Poll() {
@@ -230,6 +232,7 @@ void Trace::Poll() {
         wave_ = flow->CurrentWave;
         Write("wave", {{"index", wave_}});
     }
+    PollTyped(*controller);
     // The controller hands only the typed flow a death's special flag; the wave levels'
     // soldiers and vehicles are never special targets.
     for (; kills_ < controller->TotalEnemyKilled; ++kills_)
