@@ -288,6 +288,9 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     play->add_flag("--realtime", playOptions.realtime, "Run at the speed of the wall clock");
     play->add_flag("--unlocked", playOptions.unlocked,
                    "Play --level even when this save has not unlocked it (development)");
+    play->add_flag_callback(
+        "--no-shopping", [&playOptions] { playOptions.shopping = false; },
+        "The bot does not shop in the weapon store between levels");
     FrontEndOptions frontEnd;
     FrontEndTexts frontEndTexts;
     AddFrontEndOptions(*play, frontEnd, frontEndTexts);
