@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "app/MenuPilot.h"
 #include "platform/ui/camera.h"
 #include "platform/core/engine.h"
 #include "platform/input/input.h"
@@ -39,6 +40,7 @@ constexpr std::string_view kWonTitle = "MISSION COMPLETED";
 constexpr std::string_view kLostTitle = "MISSION FAILED";
 constexpr std::string_view kNextButton = "NextButton";
 constexpr std::string_view kReplayButton = "ReplayButton";
+constexpr std::string_view kLevelListButton = "LevelListButton";
 constexpr std::string_view kLauncherName = "RPGLauncher";
 
 // How the soldiers and vehicles look to the bot: things on the "Enemy" layer.
@@ -138,6 +140,7 @@ void AutoplayBot::ReleaseAll() {
 
 void AutoplayBot::OnNewScene() {
     ReleaseAll();
+    videoOfferTaken_ = false;
     dismissButtons_.clear();
     tapToPlay_.Reset();
     medikitButton_.Reset();
@@ -209,6 +212,7 @@ void AutoplayBot::CollectWidgets() {
 }
 
 void AutoplayBot::Think() {
+    if (menuPilot_ && menuPilot_->Think()) return;
     // A replay reloads the scene under the same name, so the bot watches one of its objects.
     const std::string& active = SceneManager::GetActiveSceneName();
     if (active != scene_ || !sceneMarker_) {
@@ -227,6 +231,7 @@ void AutoplayBot::Think() {
     hasTarget_ = false;
 
     if (resultPressed_) return;  // the next scene is loading
+    if (WatchAd()) return;
     if (PressResultButton()) return;
     if (Dismiss()) return;
     if (Time::timeScale() <= 0.0f) {
@@ -261,7 +266,11 @@ bool AutoplayBot::PressResultButton() {
             Transform* row = object.transform().parent();
             Transform* body = row ? row->parent() : nullptr;
             if (!body) continue;
-            if (Transform* b = body->Find(won ? kNextButton : kReplayButton)) {
+            const std::string_view choice =
+                settings_.resultChoice == ResultChoice::ThroughMenus ? kLevelListButton
+                : won                                                ? kNextButton
+                                                                     : kReplayButton;
+            if (Transform* b = body->Find(choice)) {
                 resultButton_ = ButtonOn(b->gameObject());
                 resultWon_ = won;
             }
@@ -273,8 +282,11 @@ bool AutoplayBot::PressResultButton() {
     // The buttons pop in and become clickable one after another; the bot waits for its own.
     ++resultFrames_;
     if (!Clickable(resultButton_) || resultFrames_ < kReadFrames) return true;
+    if (Transform* body = resultButton_->transform().parent(); body && TakeVideoOffer(*body))
+        return true;
     if (UI::Click(*resultButton_)) {
         resultPressed_ = true;
+        lossesInRow_ = resultWon_ ? 0 : lossesInRow_ + 1;
         ++(resultWon_ ? stats_.nextPresses : stats_.replayPresses);
     }
     return true;

@@ -25,6 +25,7 @@
 namespace sable {
 
 class Camera;
+class MenuPilot;
 
 class AutoplayBot {
 public:
@@ -32,6 +33,7 @@ public:
     enum class ResultChoice : std::uint8_t {
         NextOrReplay,  // the next level after a win, the same level again after a loss
         Stay,          // leave the result screen alone (the caller decides what comes next)
+        ThroughMenus,  // back to the menu's level list, which offers the next level after a win
     };
 
     struct Settings {
@@ -68,6 +70,8 @@ public:
         int nextPresses = 0;       // the next-level button at a won result
         int replayPresses = 0;     // the replay button at a lost result
         int framesWithTarget = 0;  // frames in which an enemy was in sight
+        int adsClosed = 0;         // full-screen ads closed with their close button
+        int videoOffersTaken = 0;  // double-reward and unlock-level videos asked for
     };
 
     AutoplayBot();
@@ -80,6 +84,9 @@ public:
 
     // Lets go of everything it holds (between levels, or when it stops playing).
     void ReleaseAll();
+
+    // Hands the menu scenes to `pilot` (not owned; nullptr: the bot only plays levels).
+    void SetMenuPilot(MenuPilot* pilot) { menuPilot_ = pilot; }
 
     const Settings& settings() const { return settings_; }
     const Stats& stats() const { return stats_; }
@@ -128,9 +135,15 @@ private:
     float Unit();
     float Gaussian(float sigma);
     void TapWeaponButton();
+    // Adverts (AutoplayBot_Ads.cpp): waits out a full-screen ad and closes it when its close
+    // button shows; at the result screen takes the double-reward video after a win and the
+    // unlock-level video after repeated losses of the same level, once a screen.
+    bool WatchAd();
+    bool TakeVideoOffer(Transform& resultBody);
 
     Settings settings_;
     Stats stats_;
+    MenuPilot* menuPilot_ = nullptr;
     std::mt19937_64 random_;
 
     // The shown widgets the bot knows by name, found once per scene (inactive ones included:
@@ -149,6 +162,9 @@ private:
     Ref<SceneObject> sceneMarker_;  // an object of the scene being played; empty once it is gone
     Ref<Button> resultButton_;      // the result screen's button the bot means to press
     bool resultWon_ = false;
+    bool videoOfferTaken_ = false;  // on this result screen
+    int lossesInRow_ = 0;           // of the level being played
+    int adFrames_ = 0;              // frames the current full-screen ad has been watched
 
     bool hasTarget_ = false;
     Vector3 targetPoint_;

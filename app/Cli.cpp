@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <exception>
 #include <memory>
 #include <ostream>
@@ -11,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "app/MenuPilot.h"
 #include "app/PlayCommand.h"
 #include "content/Content.h"
 #include "content/MissionCatalogue.h"
@@ -44,6 +46,16 @@ std::optional<int> ParseWholeInt(std::string_view text) {
     int value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+    return value;
+}
+
+// Digits only: no sign, space, base prefix or exponent, and within the 64-bit range.
+std::optional<std::uint64_t> ParseWholeUnsigned(std::string_view text) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    std::uint64_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
     return value;
 }
 
@@ -159,11 +171,13 @@ int RunBoot(const GlobalOptions& options, std::ostream& out, std::ostream& err) 
         NavMeshBuildSettings navigation = NavMesh::buildSettings();
         navigation.cacheFolder = (dataDir / "navmesh-cache").string();
         NavMesh::SetBuildSettings(navigation);
+        ContentOptions content;
+        if (options.contentDir) content.dataDir = *options.contentDir;
         try {
-            RegisterContent();
+            RegisterContent(content);
         } catch (const DataError& e) {
             err << "sableops: " << e.what() << "\n";
-            return kExitFailure;
+            return kExitUsage;
         }
         SceneManager::LoadSceneImmediate(kBootScene);
         Engine::RunFrames(kBootFrames);
@@ -198,14 +212,17 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     app.require_subcommand(0, 1);
 
     GlobalOptions options;
-    std::string dataDir;
+    std::string dataDir, seedText = std::to_string(options.seed), contentDir;
     app.add_option("--data-dir", dataDir,
                    "Folder of the saved game (default: $XDG_DATA_HOME/sableops, else "
                    "~/.local/share/sableops)");
-    // Checked as text first: converted straight away, "-1" would wrap to the largest seed.
-    app.add_option("--seed", options.seed, "Seed of the random generator (0 or more)")
-        ->check(CLI::NonNegativeNumber)
+    // Taken as text and checked here: the library's own conversion wraps "-1", clamps numbers
+    // that are too big and takes "0x10" or " 5".
+    app.add_option("--seed", seedText, "Seed of the random generator (a whole number, 0 or more)")
         ->capture_default_str();
+    app.add_option("--content-dir", contentDir,
+                   "Folder of the game's data files, to try edited ones (default: the shipped "
+                   "content)");
 
     CLI::App* prefs = app.add_subcommand("prefs", "Inspect or edit the saved preferences");
     prefs->require_subcommand(1);
@@ -223,16 +240,17 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     CLI::App* play =
         app.add_subcommand("play", "Let the autoplay bot play levels and report each result");
     PlayOptions playOptions;
-    std::string playMission, playTrace;
-    int playLevel = 0;
+    std::string playMission, playTrace, playLevel, playLevels = std::to_string(playOptions.levels);
     play->add_option("--mission", playMission,
                      "Mission to play (default: the stored selection, else the first)");
     play->add_option("--level", playLevel,
                      "Level to start at, 1 for the first (default: the stored selection)");
-    play->add_option("--levels", playOptions.levels, "Levels to play one after the other")
+    play->add_option("--levels", playLevels, "Levels to play one after the other")
         ->capture_default_str();
     play->add_option("--trace", playTrace, "Write a JSON-lines trace of the game to FILE");
     play->add_flag("--realtime", playOptions.realtime, "Run at the speed of the wall clock");
+    play->add_flag("--unlocked", playOptions.unlocked,
+                   "Play --level even when this save has not unlocked it (development)");
 
     try {
         app.parse(argc, argv);
@@ -244,7 +262,28 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
             failed = sub = sub->get_subcommands().front();
         return Usage(*failed, err, e.what());
     }
-    if (!dataDir.empty()) options.dataDir = dataDir;
+    if (app.count("--data-dir")) {
+        // An empty name would quietly fall back to the default folder and play someone's save.
+        if (dataDir.empty()) return Usage(app, err, "--data-dir needs a folder name");
+        options.dataDir = dataDir;
+    }
+    if (const auto seed = ParseWholeUnsigned(seedText)) {
+        options.seed = *seed;
+    } else {
+        return Usage(app, err,
+                     "--seed must be a whole number from 0 to " +
+                         std::to_string(std::numeric_limits<std::uint64_t>::max()) + ", not \"" +
+                         seedText + "\"");
+    }
+    if (app.count("--content-dir")) {
+        if (contentDir.empty()) return Usage(app, err, "--content-dir needs a folder name");
+        std::error_code ec;
+        if (!std::filesystem::is_directory(contentDir, ec))
+            return Usage(app, err, "--content-dir: there is no folder \"" + contentDir + "\"");
+        options.contentDir = contentDir;
+    }
+    const std::filesystem::path contentData =
+        options.contentDir ? *options.contentDir : DefaultContentDataDir();
 
     // Everything is checked before the store is touched.
     PrefValue newValue;
@@ -268,17 +307,29 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
 
     if (*play) {
         if (play->count("--mission")) playOptions.mission = playMission;
-        if (play->count("--level")) playOptions.level = playLevel;
+        if (play->count("--level")) {
+            const auto level = ParseWholeInt(playLevel);
+            if (!level) return Usage(*play, err, "--level must be a whole number, not \"" +
+                                                     playLevel + "\"");
+            playOptions.level = *level;
+        }
+        if (const auto levels = ParseWholeInt(playLevels)) {
+            playOptions.levels = *levels;
+        } else {
+            return Usage(*play, err,
+                         "--levels must be a whole number, not \"" + playLevels + "\"");
+        }
+        playOptions.contentDir = options.contentDir;
         if (play->count("--trace")) {
             if (playTrace.empty()) return Usage(*play, err, "--trace needs a file name");
             playOptions.trace = playTrace;
         }
         std::vector<Mission> catalogue;
         try {
-            catalogue = LoadMissionCatalogue(DefaultContentDataDir() / "missions.json");
+            catalogue = LoadMissionCatalogue(contentData / "missions.json");
         } catch (const DataError& e) {
             err << "sableops: " << e.what() << "\n";
-            return kExitFailure;
+            return kExitUsage;
         }
         // The level range depends on the mission, which defaults to the stored selection.
         PlayOptions checked = playOptions;
@@ -292,6 +343,14 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         }
         if (const std::string problem = ValidatePlayOptions(checked, catalogue); !problem.empty())
             return Usage(*play, err, problem);
+        std::string locked;
+        try {
+            locked = LockedLevelProblem(options, playOptions, catalogue);
+        } catch (const std::exception& e) {
+            err << "sableops: " << e.what() << "\n";
+            return kExitFailure;
+        }
+        if (!locked.empty()) return Usage(*play, err, locked);
     }
 
     try {

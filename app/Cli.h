@@ -1,7 +1,8 @@
 // The `sableops` command line: parsing and every command, kept out of main() so that it can be
 // run in-process.
 //
-//   sableops [--data-dir DIR] [--seed S]      boot into the main menu and report what was done
+//   sableops [--data-dir DIR] [--seed S] [--content-dir DIR]
+//                                             boot into the main menu and report what was done
 //   sableops prefs list                       every saved key with its type and value
 //   sableops prefs get KEY                    one saved value
 //   sableops prefs set KEY TYPE VALUE         write a value (TYPE: int, float or string)
@@ -9,7 +10,8 @@
 //   sableops play [--mission NAME] [--level N] [--levels K] [--trace FILE] [--realtime]
 //                                             the autoplay bot plays K levels (see PlayCommand.h)
 //
-// The options of the whole program (--data-dir, --seed) may stand before or after a command.
+// The options of the whole program (--data-dir, --seed, --content-dir) may stand before or after
+// a command.
 // Arguments are validated completely before the preferences store is opened, so a refused call
 // writes nothing.
 #pragma once
@@ -33,7 +35,10 @@ inline constexpr const char* kPrefsFileName = "prefs.sqlite3";
 struct GlobalOptions {
     std::optional<std::filesystem::path> dataDir;  // unset: the XDG / home default
     std::uint64_t seed = 1;                        // seed of the game's random generator
+    // Folder of the game's data files (missions.json, ...); unset: the shipped content.
+    std::optional<std::filesystem::path> contentDir;
 };
+
 
 // Runs sableops with `argv`; normal output goes to `out`, messages and usage to `err`. Returns
 // the exit status.

@@ -1,10 +1,16 @@
 #include "app/Trace.h"
 
+#include <fcntl.h>
 #include <nlohmann/json.hpp>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <ostream>
 #include <stdexcept>
 #include <variant>
 
+#include "menus/GenericPopUp.h"
 #include "mission_play/BaseUI.h"
 #include "mission_play/InGameController.h"
 #include "mission_play/Level_Manager.h"
@@ -12,6 +18,7 @@
 #include "platform/core/engine.h"
 #include "platform/fps/FPSPlayer.h"
 #include "platform/services/prefs.h"
+#include "ads/UltimatePluginManager.h"
 
 namespace sable {
 namespace {
@@ -45,16 +52,18 @@ bool ResultScreenShown() {
 
 Trace::Trace(std::ostream& out) : out_(&out) {}
 
-Trace::Trace(const std::filesystem::path& path)
-    : file_(std::make_unique<std::ofstream>(path, std::ios::binary | std::ios::trunc)) {
-    if (!*file_) throw std::runtime_error("cannot write the trace file " + path.string());
-    out_ = file_.get();
+Trace::Trace(const std::filesystem::path& path) : path_(path) {
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd_ < 0)
+        throw std::runtime_error("cannot write the trace file " + path.string() + ": " +
+                                 std::strerror(errno));
 }
 
 Trace::~Trace() {
     Detach();
     DisconnectPlayer();
     if (out_) out_->flush();
+    if (fd_ >= 0) ::close(fd_);
 }
 
 void Trace::Attach(PrefsStore& store) {
@@ -72,6 +81,26 @@ void Trace::Attach(PrefsStore& store) {
             line["value"] = value ? ToJson(*value) : Json(nullptr);
             WriteLine(line.dump());
         });
+    UltimatePluginManager::SetObserver([this](const UltimatePluginManager::AdReport& r) {
+        const bool paid = r.outcome == "granted";
+        if (r.kind == "rewarded" && (paid || r.outcome == "not_granted" || r.outcome == "skipped")) {
+            Json line = Stamp("reward_video");
+            line["reward"] = r.reward;
+            line["granted"] = paid;
+            if (paid) line["coins"] = r.coins;
+            WriteLine(line.dump());
+            return;
+        }
+        Json line = Stamp("ad");
+        line["placement"] = r.placement;
+        line["network"] = r.network.empty() ? "none" : r.network;
+        line["kind"] = r.kind;
+        line["outcome"] = r.outcome;
+        if (!r.reward.empty()) line["reward"] = r.reward;
+        WriteLine(line.dump());
+    });
+    popUps_ = GenericPopUp::PopUpShown().Subscribe(
+        [this](std::string_view title) { Write("popup", {{"title", std::string(title)}}); });
     Analytics::SetObserver([this](const AnalyticsEvent& event) {
         Json line = Stamp("analytics");
         line["event"] = event.name;
@@ -87,6 +116,8 @@ void Trace::Detach() {
     if (!store_) return;
     store_->SetWriteObserver(nullptr);
     Analytics::SetObserver(nullptr);
+    UltimatePluginManager::SetObserver(nullptr);
+    popUps_.Reset();
     SceneManager::sceneLoaded().Remove(sceneHandler_);
     store_ = nullptr;
 }
@@ -100,8 +131,30 @@ void Trace::Write(std::string_view event,
 }
 
 void Trace::WriteLine(const std::string& json) {
-    if (!out_) return;
-    *out_ << json << '\n';
+    if (!failure_.empty()) return;
+    const std::string line = json + '\n';
+    if (fd_ >= 0) {
+        // One write per line (a few hundred bytes): the kernel holds it whole once this returns.
+        std::size_t done = 0;
+        while (done < line.size()) {
+            const ssize_t n = ::write(fd_, line.data() + done, line.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                failure_ = "cannot write the trace file " + path_.string() + ": " +
+                           (n < 0 ? std::strerror(errno) : "nothing was written");
+                return;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+    } else if (out_) {
+        *out_ << line << std::flush;
+        if (!*out_) {
+            failure_ = "cannot write the trace";
+            return;
+        }
+    } else {
+        return;
+    }
     ++lines_;
 }
 
@@ -153,7 +206,9 @@ void Trace::Poll() {
         hasPendingScene_ = false;
         Write("scene", {{"name", pendingScene_}});
         StartLevelWatch();
+        FindScreens();
     }
+    PollScreens();
     InGameController* controller = InGameController::Instance();
     if (!controller) return;
     if (controller_.Get() != controller) {

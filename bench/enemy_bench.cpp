@@ -1,10 +1,14 @@
 // Cost of a frame of alerted rifle soldiers fighting the player in one scene: their routines,
-// gunfire, bullets, sensing, navigation agents and the physics step, for 10, 100 and 400 of them.
+// gunfire, bullets, sensing, navigation agents and the physics step, for 10, 100 and 400 of them,
+// beside the floor of the same physics work done with Bullet alone.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
+#include <vector>
 #include <string>
 
+#include "bench/bullet_floor.h"
 #include "content/EnemyTemplates.h"
 #include "enemies/Enemy_Controller.h"
 #include "platform/core/engine.h"
@@ -13,6 +17,7 @@
 #include "platform/navigation/navigation.h"
 #include "platform/packages/WaypointPath.h"
 #include "platform/physics/physics.h"
+#include "platform/physics/query_log.h"
 #include "platform/core/scene.h"
 
 namespace sable {
@@ -54,28 +59,127 @@ void BuildBattle(int count) {
     }
 }
 
-void BM_FrameOfAlertedSoldiers(benchmark::State& state) {
-    const int count = static_cast<int>(state.range(0));
+// Frames every figure is taken over, after the same warm-up: the figure is the same whatever
+// number of iterations the library picks.
+constexpr int kWarmUpFrames = 120;
+constexpr int kTimedFrames = 30;
+
+using Clock = std::chrono::steady_clock;
+
+// A fresh battle of `count` soldiers, alerted and past the alert wait, so every soldier is
+// running, crouching or firing. False (with the benchmark told why) when it cannot be built.
+bool SetUpBattle(benchmark::State& state, int count) {
     Engine::Reset();
     RegisterEnemyTemplates();
     SceneManager::RegisterScene("Battle", [count] { BuildBattle(count); });
     SceneManager::LoadSceneImmediate("Battle");
     Engine::RunFrames(1);
-    if (!NavMesh::IsBuilt()) state.SkipWithError("no navigation mesh");
+    if (!NavMesh::IsBuilt()) {
+        state.SkipWithError("no navigation mesh");
+        return false;
+    }
     for (Enemy_Controller* c : FindObjectsOfType<Enemy_Controller>())
         c->GetAlert();
-    // Past the alert wait, so every soldier is running, crouching or firing.
-    Engine::RunFrames(120);
-    for (auto _ : state)
-        Engine::RunFrames(1);
-    state.counters["soldiers"] = static_cast<double>(count);
+    Engine::RunFrames(kWarmUpFrames);
+    return true;
+}
+
+// The timed frames of the game, each frame's queries logged (`frameEnds` marks where each
+// frame's entries end). Seconds per frame.
+double RunGameFrames(std::vector<QueryLogEntry>& log, std::vector<std::size_t>& frameEnds) {
+    log.clear();
+    frameEnds.clear();
+    PhysicsQueryLog::Use(&log);
+    const auto start = Clock::now();
+    for (int f = 0; f < kTimedFrames; ++f) {
+        Engine::Step();
+        frameEnds.push_back(log.size());
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    PhysicsQueryLog::Use(nullptr);
+    return seconds / kTimedFrames;
+}
+
+// The same frames done with Bullet alone: a world of the same bodies, the fixed steps those
+// frames took and the queries they made. Seconds per frame.
+double RunFloorFrames(bench::BulletFloor& floor, const std::vector<QueryLogEntry>& log,
+                      const std::vector<std::size_t>& frameEnds, int& hits) {
+    const auto start = Clock::now();
+    double accumulator = 0;
+    std::size_t q = 0;
+    for (int f = 0; f < kTimedFrames; ++f) {
+        // The engine's own fixed-step arithmetic.
+        accumulator += Engine::kFrameStep;
+        for (int steps = 0; accumulator >= Engine::kFixedStep - 1e-9 && steps < 8; ++steps) {
+            accumulator -= Engine::kFixedStep;
+            floor.Step();
+        }
+        accumulator = std::min(accumulator, Engine::kFixedStep);
+        for (; q < frameEnds[static_cast<std::size_t>(f)]; ++q)
+            hits += floor.Replay(log[q]);
+    }
+    return std::chrono::duration<double>(Clock::now() - start).count() / kTimedFrames;
+}
+
+// One frame of the game (time column, from the manual timer) beside the Bullet-only floor of
+// the same scene and the same queries; `game_over_floor` is the ratio.
+void BM_FrameOfAlertedSoldiers(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    std::vector<QueryLogEntry> log;
+    std::vector<std::size_t> frameEnds;
+    double game = 0, floorTime = 0, queries = 0, bodies = 0;
+    int hits = 0;
+    for (auto _ : state) {
+        if (!SetUpBattle(state, count)) break;
+        bench::BulletFloor floor;
+        bodies = floor.bodies();
+        const double frame = RunGameFrames(log, frameEnds);
+        state.SetIterationTime(frame);
+        game += frame;
+        floorTime += RunFloorFrames(floor, log, frameEnds, hits);
+        queries += static_cast<double>(log.size()) / kTimedFrames;
+    }
+    benchmark::DoNotOptimize(hits);
+    const double n = static_cast<double>(state.iterations());
+    state.counters["soldiers"] = count;
+    state.counters["bodies"] = bodies;
+    state.counters["queries_per_frame"] = queries / n;
+    state.counters["floor_us"] = floorTime / n * 1e6;
+    state.counters["game_over_floor"] = floorTime > 0 ? game / floorTime : 0;
     Engine::Reset();
 }
 BENCHMARK(BM_FrameOfAlertedSoldiers)
-    ->Arg(10)
-    ->Arg(100)
-    ->Arg(400)
     ->ArgNames({"soldiers"})
+    ->Args({10})
+    ->Args({100})
+    ->Args({400})
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// The floor alone: the same scene and queries in a bare Bullet world, per frame.
+void BM_BulletFloorOfAlertedSoldiers(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    std::vector<QueryLogEntry> log;
+    std::vector<std::size_t> frameEnds;
+    int hits = 0;
+    for (auto _ : state) {
+        if (!SetUpBattle(state, count)) break;
+        bench::BulletFloor floor;
+        RunGameFrames(log, frameEnds);
+        state.SetIterationTime(RunFloorFrames(floor, log, frameEnds, hits));
+        state.counters["bodies"] = floor.bodies();
+        state.counters["queries_per_frame"] = static_cast<double>(log.size()) / kTimedFrames;
+    }
+    benchmark::DoNotOptimize(hits);
+    Engine::Reset();
+}
+BENCHMARK(BM_BulletFloorOfAlertedSoldiers)
+    ->ArgNames({"soldiers"})
+    ->Args({100})
+    ->Args({400})
+    ->Iterations(3)
+    ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

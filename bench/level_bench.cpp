@@ -30,6 +30,7 @@ bool ResultScreenShown() {
 // Level `state.range(0)` (0-based) of "Mission_1", played with bot seed `state.range(1)`.
 void BM_BotPlaysAStoryLevel(benchmark::State& state) {
     double wallSeconds = 0.0, gameSeconds = 0.0, frames = 0.0, loadSeconds = 0.0, botSeconds = 0.0;
+    double frameSeconds = 0.0, frameGameSeconds = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         Engine::Reset();
@@ -51,8 +52,9 @@ void BM_BotPlaysAStoryLevel(benchmark::State& state) {
         const std::uint64_t frameStart = Time::frameCount();
         SceneManager::LoadScene(catalogue->GetSceneName());
         Engine::Step();
-        loadSeconds +=
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const auto loaded = std::chrono::steady_clock::now();
+        const double gameLoaded = Time::timeAsDouble();
+        loadSeconds += std::chrono::duration<double>(loaded - start).count();
         while (Time::timeAsDouble() - gameStart < kLevelCap) {
             const auto think = std::chrono::steady_clock::now();
             bot.Think();
@@ -62,9 +64,11 @@ void BM_BotPlaysAStoryLevel(benchmark::State& state) {
             const InGameController* c = InGameController::Instance();
             if (c && (c->isMissionComplete || c->isGameOver) && ResultScreenShown()) break;
         }
-        wallSeconds +=
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const auto end = std::chrono::steady_clock::now();
+        wallSeconds += std::chrono::duration<double>(end - start).count();
+        frameSeconds += std::chrono::duration<double>(end - loaded).count();
         gameSeconds += Time::timeAsDouble() - gameStart;
+        frameGameSeconds += Time::timeAsDouble() - gameLoaded;
         frames += static_cast<double>(Time::frameCount() - frameStart);
     }
     Engine::Reset();
@@ -76,13 +80,17 @@ void BM_BotPlaysAStoryLevel(benchmark::State& state) {
     state.counters["load_ms"] =
         benchmark::Counter(loadSeconds * 1000.0, benchmark::Counter::kAvgIterations);
     state.counters["bot_us_per_frame"] = frames > 0.0 ? botSeconds * 1e6 / frames : 0.0;
+    // The level's frames alone (bot included, the load left out): game seconds per wall second.
+    state.counters["game_s_per_wall_s"] = frameSeconds > 0.0 ? frameGameSeconds / frameSeconds : 0.0;
 }
 BENCHMARK(BM_BotPlaysAStoryLevel)
     ->ArgNames({"level", "seed"})
     ->Args({0, 2})
     ->Args({0, 9})
     ->Args({2, 1})
+    ->Args({4, 1})
     ->Args({6, 1})
+    ->Args({9, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 

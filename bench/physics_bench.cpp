@@ -64,6 +64,29 @@ void BM_RaycastThrough1000Colliders(benchmark::State& state) {
 }
 BENCHMARK(BM_RaycastThrough1000Colliders)->ArgName("autoSync")->Arg(1)->Arg(0);
 
+// As above while something without a collider moves between the rays (a bullet, a UI object):
+// the rays must cost what they cost when nothing moves.
+void BM_RaycastWhileAnUnrelatedTransformMoves(benchmark::State& state) {
+    Engine::Reset();
+    BuildCrateField();
+    SceneObject& tracer = CreateObject("Tracer");
+    Engine::RunFrames(2);
+    const std::vector<Shot> shots = Shots();
+    std::size_t i = 0, hits = 0;
+    RaycastHit hit;
+    for (auto _ : state) {
+        const Shot& s = shots[i++ & 1023];
+        tracer.transform().SetPosition(s.origin);
+        hits += Physics::Raycast(s.origin, s.direction, hit, 60.0f);
+        benchmark::DoNotOptimize(hit);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+    state.counters["hit_share"] =
+        static_cast<double>(hits) / static_cast<double>(state.iterations());
+    Engine::Reset();
+}
+BENCHMARK(BM_RaycastWhileAnUnrelatedTransformMoves);
+
 void BM_RaycastAllThrough1000Colliders(benchmark::State& state) {
     Engine::Reset();
     BuildCrateField();

@@ -19,6 +19,38 @@ inline SceneObject& Child(SceneObject& parent, std::string name, bool shown = tr
     return o;
 }
 
+// Gives `object` a fixed-size rectangle at `anchor` of its parent's rectangle (the anchor is also
+// the pivot), moved `position` canvas units from there. Canvas: 1280x720, origin bottom-left.
+inline RectTransform& Place(SceneObject& object, Vector2 anchor, Vector2 position, Vector2 size) {
+    RectTransform* rt = object.GetComponent<RectTransform>();
+    if (!rt) rt = &object.AddComponent<RectTransform>();
+    rt->Place(anchor, position, size);
+    return *rt;
+}
+
+// Stretches `object` over its parent's rectangle, `inset` canvas units in from every side.
+inline RectTransform& Fill(SceneObject& object, float inset = 0.0f) {
+    RectTransform* rt = object.GetComponent<RectTransform>();
+    if (!rt) rt = &object.AddComponent<RectTransform>();
+    rt->Stretch(inset);
+    return *rt;
+}
+
+// A plain coloured backing for a panel; it takes the taps that land on it, so nothing under a
+// shown panel can be tapped through it.
+inline Image& Backdrop(SceneObject& object, Color color) {
+    Image& image = object.AddComponent<Image>();
+    image.color = color;
+    return image;
+}
+
+// A text's look: line height in canvas units and where it sits in its rectangle.
+inline Text& Style(Text& text, float fontSize, TextAnchor alignment = TextAnchor::MiddleCenter) {
+    text.fontSize = fontSize;
+    text.alignment = alignment;
+    return text;
+}
+
 // A child carrying a Text.
 inline Text& Label(SceneObject& parent, std::string name, std::string text = "") {
     Text& label = Child(parent, std::move(name)).AddComponent<Text>();

@@ -1,37 +1,34 @@
 #include "content/Content.h"
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "content/AdsContent.h"
+#include "content/BonusScene.h"
+#include "content/ConsentScene.h"
+#include "content/DailyBonusWindow.h"
 #include "content/EnemyTemplates.h"
 #include "content/LevelScene.h"
+#include "content/MainMenuScene.h"
 #include "content/Mission1Data.h"
 #include "content/Mission1Scene.h"
 #include "content/NpcTemplates.h"
-#include "content/BonusScene.h"
 #include "content/ScreenTemplates.h"
 #include "content/SurvivalScene.h"
-#include "menus/WeaponsStoreController.h"
-#include "mission_play/MissionManager.h"
-#include "mission_play/StoreManager.h"
+#include "content/WeaponCatalogue.h"
 #include "platform/core/scene.h"
 
 namespace sable {
 namespace {
 
-// The menu scene: home of the long-lived catalogue and wallet. Loading it again later makes
-// copies that remove themselves, so the first instances keep their state.
-void BuildMainMenuUI(const std::vector<Mission>& catalogue) {
-    SceneObject& missions = CreateObject("MissionManager");
-    missions.AddComponent<MissionManager>().TotalMissions = catalogue;
-
-    SceneObject& store = CreateObject("StoreManager");
-    store.AddComponent<StoreManager>();
-
-    SceneObject& weaponsStore = CreateObject("WeaponsStoreController");
-    weaponsStore.AddComponent<WeaponsStoreController>();
+// A data folder that brings no file of this name uses the shipped one.
+std::filesystem::path DataFileIn(const ContentOptions& options, const char* name) {
+    std::filesystem::path file = options.dataDir / name;
+    if (!std::filesystem::exists(file)) file = DefaultContentDataDir() / name;
+    return file;
 }
 
 }  // namespace
@@ -39,6 +36,8 @@ void BuildMainMenuUI(const std::vector<Mission>& catalogue) {
 void RegisterContent(const ContentOptions& options) {
     // Everything is read before anything is registered, so a bad file leaves the engine as it was.
     std::vector<Mission> catalogue = LoadMissionCatalogue(options.dataDir / "missions.json");
+    const OutsideAddresses addresses = LoadOutsideAddresses(DataFileIn(options, "settings.json"));
+    AdsContent ads = LoadAdsContent(DataFileIn(options, "ads.json"), addresses.storeHost);
     // The story mission's levels are read when a catalogue level plays in its scene.
     std::optional<Mission1Data> mission1;
     std::optional<SurvivalData> survival;
@@ -52,15 +51,21 @@ void RegisterContent(const ContentOptions& options) {
             else if (scene == kBonusSceneName && !bonus)
                 bonus = LoadBonusData(options.dataDir / "bonus.json");
 
+    WeaponCatalogue weapons = LoadWeaponCatalogue(options.dataDir / "weapons.json");
+    RewardPrizeTables prizes = LoadRewardPrizes(options.dataDir / "prizes.json");
+
     // The menu scene first: catalogue scenes named like it keep the menu.
-    SceneManager::RegisterScene("MainMenuUI", [catalogue] { BuildMainMenuUI(catalogue); });
+    RegisterMainMenuScene(catalogue, weapons, addresses);
+    RegisterConsentScene(addresses);
     if (mission1) RegisterMission1Scene(std::move(*mission1));
     if (survival) RegisterSurvivalScene(std::move(*survival));
     if (bonus) RegisterBonusScene(std::move(*bonus));
     RegisterLevelScenes(catalogue);
     RegisterScreenTemplates();
+    SetRewardPrizes(std::move(prizes));
     RegisterEnemyTemplates();
     RegisterNpcTemplates();
+    RegisterAdTemplates(std::move(ads));
 }
 
 }  // namespace sable

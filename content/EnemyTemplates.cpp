@@ -215,14 +215,31 @@ void BuildSoldierRagdoll(SceneObject& root) {
 void BuildEnemyHealthBar(SceneObject& root) {
     // Hidden until the soldier's first hit shows it.
     root.SetActive(false);
-    Child(root, "Fill").AddComponent<Image>().sprite = "EnemyHealthFill";
-    Child(root, "Frame").AddComponent<Image>().sprite = "EnemyHealthFrame";
+    build::Place(root, {0.5f, 0.5f}, {0, 0}, {90, 10});
+    Image& fill = Child(root, "Fill").AddComponent<Image>();
+    fill.sprite = "EnemyHealthFill";
+    fill.color = {0.9f, 0.15f, 0.1f, 1.0f};
+    fill.raycastTarget = false;
+    build::Fill(fill.gameObject());
+    Image& frame = Child(root, "Frame").AddComponent<Image>();
+    frame.sprite = "EnemyHealthFrame";
+    frame.raycastTarget = false;
+    build::Fill(frame.gameObject());
 }
 
 void BuildVehicleHealthBar(SceneObject& root) {
     root.SetActive(false);
-    Child(root, "Background").AddComponent<Image>().sprite = "VehicleHealthBack";
-    Child(root, "Fill").AddComponent<Image>().sprite = "VehicleHealthFill";
+    build::Place(root, {0.5f, 0.5f}, {0, 0}, {140, 14});
+    Image& back = Child(root, "Background").AddComponent<Image>();
+    back.sprite = "VehicleHealthBack";
+    back.color = {0.1f, 0.1f, 0.1f, 0.8f};
+    back.raycastTarget = false;
+    build::Fill(back.gameObject());
+    Image& fill = Child(root, "Fill").AddComponent<Image>();
+    fill.sprite = "VehicleHealthFill";
+    fill.color = {0.95f, 0.55f, 0.1f, 1.0f};
+    fill.raycastTarget = false;
+    build::Fill(fill.gameObject());
 }
 
 void BuildEnemyBullet(SceneObject& root) {

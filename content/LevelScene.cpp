@@ -27,19 +27,61 @@
 namespace sable {
 namespace {
 
+using build::Backdrop;
 using build::Bind;
 using build::Child;
+using build::Fill;
+using build::Label;
+using build::Place;
+using build::Style;
+
+constexpr Vector2 kTopLeft{0, 1}, kMiddle{0.5f, 0.5f}, kBottomLeft{0, 0}, kBottomRight{1, 0};
+
+// The crosshair: four short bars around the middle of the screen, leaving the aim point clear.
+void BuildCrosshair(SceneObject& hud) {
+    SceneObject& crosshair = Child(hud, "Crosshair");
+    Place(crosshair, kMiddle, {0, 0}, {44, 44});
+    constexpr struct {
+        const char* name;
+        Vector2 anchor, size;
+    } kBars[] = {{"Left", {0, 0.5f}, {16, 4}},
+                 {"Right", {1, 0.5f}, {16, 4}},
+                 {"Top", {0.5f, 1}, {4, 16}},
+                 {"Bottom", {0.5f, 0}, {4, 16}}};
+    for (const auto& bar : kBars) {
+        SceneObject& piece = Child(crosshair, std::string("Crosshair") + bar.name);
+        Place(piece, bar.anchor, {0, 0}, bar.size);
+        Image& image = piece.AddComponent<Image>();
+        image.color = {0.3f, 1.0f, 0.3f, 1.0f};
+        image.raycastTarget = false;
+    }
+}
 
 void BuildTutorial(SceneObject& canvas, InGameController& controller) {
     SceneObject& object = Child(canvas, "InGameTutorial");
     InGameTutorial& tutorial = object.AddComponent<InGameTutorial>();
+    Fill(object);
     SceneObject& root = Child(object, "TutorialPanels");
+    Fill(root);
     tutorial.PanelRoot = &root;
-    for (std::string_view name :
-         {prefkeys::TutorialPanelMoveForward, prefkeys::TutorialPanelCrouching,
-          prefkeys::TutorialPanelGrenade, prefkeys::TutorialPanelMediPack}) {
-        SceneObject& panel = Child(root, std::string(name));
-        Bind(Child(panel, "CloseButton"), tutorial, &InGameTutorial::DisableTutorialPanel);
+    constexpr struct {
+        std::string_view name;
+        const char* hint;
+    } kPanels[] = {{prefkeys::TutorialPanelMoveForward, "TAP THE ARROW TO MOVE ON"},
+                   {prefkeys::TutorialPanelCrouching, "CROUCH BEHIND COVER TO TAKE LESS FIRE"},
+                   {prefkeys::TutorialPanelGrenade, "THROW A GRENADE AT A GROUP OF SOLDIERS"},
+                   {prefkeys::TutorialPanelMediPack, "USE THE MEDIKIT WHEN YOUR HEALTH IS LOW"}};
+    for (const auto& entry : kPanels) {
+        SceneObject& panel = Child(root, std::string(entry.name));
+        Place(panel, {0.5f, 0.5f}, {0, 120}, {700, 220});
+        Backdrop(panel, {0.06f, 0.08f, 0.1f, 0.85f});
+        Text& hint = Label(panel, "HintText", entry.hint);
+        Place(hint.gameObject(), {0.5f, 1}, {0, -30}, {660, 90});
+        Style(hint, 28);
+        SceneObject& close = Child(panel, "CloseButton");
+        Place(close, {0.5f, 0}, {0, 20}, {200, 60});
+        Style(Label(close, "CloseCaption", "OK"), 26);
+        Bind(close, tutorial, &InGameTutorial::DisableTutorialPanel);
         tutorial.TutorialPanels.emplace_back(&panel);
     }
     controller.GameTutorail = &tutorial;
@@ -80,25 +122,37 @@ LevelSkeleton BuildLevelSkeleton(bool withGround) {
     AlertSoldiersOnFirstShot(player);
 
     SceneObject& canvas = CreateObject("HUDCanvas");
+    Fill(canvas);
     InGameUIController& hud = canvas.AddComponent<InGameUIController>();
     controller.ref_InGameUIController = &hud;
 
     // The package's own HUD (crosshair, ammunition, hit points), hidden behind full-screen
     // panels.
     SceneObject& vexaCanvas = Child(canvas, "VexaCanvas");
+    Fill(vexaCanvas);
     controller.VexaCanvas = &vexaCanvas;
+    BuildCrosshair(vexaCanvas);
     SceneObject& healthText = Child(vexaCanvas, "HealthText");
-    healthText.AddComponent<Text>();
+    Place(healthText, kTopLeft, {20, -60}, {320, 50});
+    Style(healthText.AddComponent<Text>(), 34, TextAnchor::MiddleLeft);
     healthText.AddComponent<PlayerHealthText>().player = player.GetComponent<FPSPlayer>();
 
     SceneObject& controls = Child(canvas, "GameControls");
+    Fill(controls);
     controller.GameControls = &controls.AddComponent<CanvasGroup>();
     controller.JoyStick = &Child(controls, "JoyStick");
-    Bind(Child(controls, "NextWeaponButton"), controller, &InGameController::NextWeapon);
+    Place(*controller.JoyStick, kBottomLeft, {60, 40}, {220, 220});
+    SceneObject& nextWeapon = Child(controls, "NextWeaponButton");
+    Place(nextWeapon, kBottomRight, {-20, 300}, {110, 80});
+    Style(Label(nextWeapon, "NextWeaponCaption", "WEAPON"), 22);
+    Bind(nextWeapon, controller, &InGameController::NextWeapon);
     // Held like a finger: the input controller lets the throw through only while grenades are
     // owned, and offers the grenade video otherwise.
     if (auto* input = player.GetComponent<InputControl>()) {
-        auto& grenade = Child(controls, "GrenadeButton").AddComponent<TouchButton>();
+        SceneObject& grenadeObject = Child(controls, "GrenadeButton");
+        Place(grenadeObject, kBottomRight, {-230, 30}, {100, 100});
+        Style(Label(grenadeObject, "GrenadeCaption", "G"), 48);
+        auto& grenade = grenadeObject.AddComponent<TouchButton>();
         Ref<InputControl> ref(input);
         grenade.onPressed.Add([ref] {
             if (InputControl* i = ref.Get()) i->GrenadeThrow(true);
@@ -115,6 +169,7 @@ LevelSkeleton BuildLevelSkeleton(bool withGround) {
     // makes at its start then hides the menu and lets time run, so play begins at once and the
     // back key opens the menu with time stopped.
     SceneObject& menu = Child(canvas, "InLevelMenu");
+    Fill(menu);
     SceneObject& gameManager = CreateObject("GameManager");
     gameManager.AddComponent<GameManager_Master>();
     gameManager.AddComponent<GameManager_ToggleMenu>().menu = &menu;

@@ -284,14 +284,18 @@ void BuildMission1Scene(const Mission1Data& data, int selectedLevel) {
 
     manager.MoveArrowButton = &build::ButtonChild(skeleton.canvas, "MoveArrowButton", manager,
                                                   &Level_Manager::SetPlayerDestToGo);
+    build::Place(*manager.MoveArrowButton, {0.5f, 0}, {0, 170}, {180, 90});
+    build::Style(build::Label(*manager.MoveArrowButton, "MoveArrowCaption", "MOVE ON >>"), 28);
 
     // The walk-on hint of the first level replaces the arrow for its wave: its own button walks
     // the player on and closes the hint.
     InGameTutorial* tutorial = skeleton.controller.GameTutorail.Get();
     if (Transform* panel = skeleton.canvas.transform().Find(
             "InGameTutorial/TutorialPanels/" + std::string(prefkeys::TutorialPanelMoveForward))) {
-        Button& walkOn = Bind(Child(panel->gameObject(), "MoveOnButton"), manager,
-                              &Level_Manager::SetPlayerDestToGo);
+        SceneObject& walkOnObject = Child(panel->gameObject(), "MoveOnButton");
+        build::Place(walkOnObject, {1, 0}, {-20, 20}, {200, 60});
+        build::Style(build::Label(walkOnObject, "MoveOnCaption", "MOVE ON"), 26);
+        Button& walkOn = Bind(walkOnObject, manager, &Level_Manager::SetPlayerDestToGo);
         if (tutorial) {
             Ref<InGameTutorial> ref(tutorial);
             walkOn.onClick.Add([ref] {

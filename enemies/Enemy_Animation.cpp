@@ -15,39 +15,28 @@ void Enemy_Animation::OnEnable() {
     myAnimator = GetComponentInChildren<Animator>();
     Enemy_Master* hub = enemyMaster.Get();
     if (!hub) return;
-    hub->EventEnemyWalking.Add(this, &Enemy_Animation::SetAnimationToWalk);
-    hub->EventEnemyRunning.Add(this, &Enemy_Animation::SetAnimationToRun);
-    hub->EventEnemyIdle.Add(this, &Enemy_Animation::SetAnimationToIdle);
-    hub->EventEnemyReachedNavTarget.Add(this, &Enemy_Animation::SetAnimationToIdle);
-    hub->EventEnemyFire.Add(this, &Enemy_Animation::PlayFiringAnimation);
-    hub->EventEnemyReload.Add(this, &Enemy_Animation::PlayReloadAnimation);
-    hub->EventEnemyRocketLauncher.Add(this, &Enemy_Animation::PlayRocketLauncherAmination);
-    hub->EventEnemyCrouching.Add(this, &Enemy_Animation::SetAnimationCrouching);
-    hub->EventEnemyEngage.Add(this, &Enemy_Animation::SetEngaging);
-    hub->EventSetDisengage.Add(this, &Enemy_Animation::SetDisengage);
-    hub->EventEnemyHit.Add(this, &Enemy_Animation::HitAnimation);
-    hub->EventEnemyAttack.Add(this, &Enemy_Animation::SetAnimationToAttack);
-    hub->EventEnemyDeductHealth.Add(this, &Enemy_Animation::SetAnimationToStruck);
-    hub->EventEnemyDie.Add(this, &Enemy_Animation::DisableThis);
+    subscriptions_ += hub->EventEnemyWalking.Subscribe(this, &Enemy_Animation::SetAnimationToWalk);
+    subscriptions_ += hub->EventEnemyRunning.Subscribe(this, &Enemy_Animation::SetAnimationToRun);
+    subscriptions_ += hub->EventEnemyIdle.Subscribe(this, &Enemy_Animation::SetAnimationToIdle);
+    subscriptions_ +=
+        hub->EventEnemyReachedNavTarget.Subscribe(this, &Enemy_Animation::SetAnimationToIdle);
+    subscriptions_ += hub->EventEnemyFire.Subscribe(this, &Enemy_Animation::PlayFiringAnimation);
+    subscriptions_ += hub->EventEnemyReload.Subscribe(this, &Enemy_Animation::PlayReloadAnimation);
+    subscriptions_ += hub->EventEnemyRocketLauncher.Subscribe(
+        this, &Enemy_Animation::PlayRocketLauncherAmination);
+    subscriptions_ +=
+        hub->EventEnemyCrouching.Subscribe(this, &Enemy_Animation::SetAnimationCrouching);
+    subscriptions_ += hub->EventEnemyEngage.Subscribe(this, &Enemy_Animation::SetEngaging);
+    subscriptions_ += hub->EventSetDisengage.Subscribe(this, &Enemy_Animation::SetDisengage);
+    subscriptions_ += hub->EventEnemyHit.Subscribe(this, &Enemy_Animation::HitAnimation);
+    subscriptions_ += hub->EventEnemyAttack.Subscribe(this, &Enemy_Animation::SetAnimationToAttack);
+    subscriptions_ +=
+        hub->EventEnemyDeductHealth.Subscribe(this, &Enemy_Animation::SetAnimationToStruck);
+    subscriptions_ += hub->EventEnemyDie.Subscribe(this, &Enemy_Animation::DisableThis);
 }
 
 void Enemy_Animation::OnDisable() {
-    Enemy_Master* hub = enemyMaster.Get();
-    if (!hub) return;
-    hub->EventEnemyWalking.Remove(this, &Enemy_Animation::SetAnimationToWalk);
-    hub->EventEnemyRunning.Remove(this, &Enemy_Animation::SetAnimationToRun);
-    hub->EventEnemyIdle.Remove(this, &Enemy_Animation::SetAnimationToIdle);
-    hub->EventEnemyReachedNavTarget.Remove(this, &Enemy_Animation::SetAnimationToIdle);
-    hub->EventEnemyFire.Remove(this, &Enemy_Animation::PlayFiringAnimation);
-    hub->EventEnemyReload.Remove(this, &Enemy_Animation::PlayReloadAnimation);
-    hub->EventEnemyRocketLauncher.Remove(this, &Enemy_Animation::PlayRocketLauncherAmination);
-    hub->EventEnemyCrouching.Remove(this, &Enemy_Animation::SetAnimationCrouching);
-    hub->EventEnemyEngage.Remove(this, &Enemy_Animation::SetEngaging);
-    hub->EventSetDisengage.Remove(this, &Enemy_Animation::SetDisengage);
-    hub->EventEnemyHit.Remove(this, &Enemy_Animation::HitAnimation);
-    hub->EventEnemyAttack.Remove(this, &Enemy_Animation::SetAnimationToAttack);
-    hub->EventEnemyDeductHealth.Remove(this, &Enemy_Animation::SetAnimationToStruck);
-    hub->EventEnemyDie.Remove(this, &Enemy_Animation::DisableThis);
+    subscriptions_.Reset();
 }
 
 void Enemy_Animation::SetHashes() {

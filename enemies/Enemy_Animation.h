@@ -5,10 +5,11 @@
 #include <string>
 
 #include "platform/animation/animation.h"
-#include "platform/navigation/navigation.h"
+#include "platform/core/event.h"
 #include "platform/core/object.h"
-#include "platform/packages/PathFollower.h"
 #include "platform/core/scene.h"
+#include "platform/navigation/navigation.h"
+#include "platform/packages/PathFollower.h"
 
 namespace sable {
 
@@ -80,6 +81,9 @@ public:
 
     // Makes the parameter hashes and marks them ready.
     void SetHashes();
+
+private:
+    Subscriptions subscriptions_;  // handlers held while enabled
 };
 
 }  // namespace sable

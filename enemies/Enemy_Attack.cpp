@@ -8,16 +8,14 @@ namespace sable {
 void Enemy_Attack::OnEnable() {
     enemyMaster = GetComponent<Enemy_Master>();
     if (Enemy_Master* hub = enemyMaster.Get()) {
-        hub->EventEnemySetNavTarget.Add(this, &Enemy_Attack::SetAttackTarget);
-        hub->EventEnemyDie.Add(this, &Enemy_Attack::DisableThis);
+        subscriptions_ +=
+            hub->EventEnemySetNavTarget.Subscribe(this, &Enemy_Attack::SetAttackTarget);
+        subscriptions_ += hub->EventEnemyDie.Subscribe(this, &Enemy_Attack::DisableThis);
     }
 }
 
 void Enemy_Attack::OnDisable() {
-    if (Enemy_Master* hub = enemyMaster.Get()) {
-        hub->EventEnemySetNavTarget.Remove(this, &Enemy_Attack::SetAttackTarget);
-        hub->EventEnemyDie.Remove(this, &Enemy_Attack::DisableThis);
-    }
+    subscriptions_.Reset();
 }
 
 void Enemy_Attack::SetAttackTarget(SceneObject* targetTransform) {

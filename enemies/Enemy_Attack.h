@@ -3,6 +3,7 @@
 #pragma once
 
 #include "enemies/Enemy_Master.h"
+#include "platform/core/event.h"
 #include "platform/core/object.h"
 #include "platform/core/scene.h"
 
@@ -34,6 +35,9 @@ public:
     void MuzzuleFlashDisable();
     // Kept for the animation's attack event; does nothing.
     void OnEnemyAttack();
+
+private:
+    Subscriptions subscriptions_;  // handlers held while enabled
 };
 
 }  // namespace sable

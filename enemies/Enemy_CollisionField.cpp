@@ -7,12 +7,11 @@ namespace sable {
 void Enemy_CollisionField::OnEnable() {
     enemyMaster = transform().root().gameObject().GetComponent<Enemy_Master>();
     if (Enemy_Master* hub = enemyMaster.Get())
-        hub->EventEnemyDie.Add(this, &Enemy_CollisionField::DisableThis);
+        subscriptions_ += hub->EventEnemyDie.Subscribe(this, &Enemy_CollisionField::DisableThis);
 }
 
 void Enemy_CollisionField::OnDisable() {
-    if (Enemy_Master* hub = enemyMaster.Get())
-        hub->EventEnemyDie.Remove(this, &Enemy_CollisionField::DisableThis);
+    subscriptions_.Reset();
 }
 
 void Enemy_CollisionField::DisableThis() {

@@ -4,9 +4,10 @@
 #pragma once
 
 #include "enemies/Enemy_Master.h"
+#include "platform/core/event.h"
 #include "platform/core/object.h"
-#include "platform/physics/physics.h"
 #include "platform/core/scene.h"
+#include "platform/physics/physics.h"
 
 namespace sable {
 
@@ -26,6 +27,9 @@ public:
     void OnTriggerEnter(Collider& other) override;
     // Subscribed to the hub's death event: deactivates this object.
     void DisableThis();
+
+private:
+    Subscriptions subscriptions_;  // handlers held while enabled
 };
 
 }  // namespace sable

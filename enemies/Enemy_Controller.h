@@ -4,7 +4,8 @@
 //
 // Sits on the soldier's root object beside Enemy_Master, Enemy_Health and a NavMeshAgent. Every
 // step of a walk is a timed routine run by this component; a routine ends by starting the next
-// one, and Stop ends them all.
+// one, and Stop ends them all. One class, one file per concern: Enemy_Controller.cpp (creation
+// and the frame), _Walk (paths and loop types), _Alert (alert and cover), _Gunfire (the gun).
 #pragma once
 
 #include <cstdint>
@@ -18,12 +19,12 @@
 #include "platform/audio/audio.h"
 #include "platform/core/event.h"
 #include "platform/core/math.h"
-#include "platform/navigation/navigation.h"
 #include "platform/core/object.h"
-#include "platform/packages/WaypointPath.h"
-#include "platform/packages/WeaponLauncher.h"
 #include "platform/core/routine.h"
 #include "platform/core/scene.h"
+#include "platform/navigation/navigation.h"
+#include "platform/packages/WaypointPath.h"
+#include "platform/packages/WeaponLauncher.h"
 
 namespace sable {
 
@@ -107,7 +108,11 @@ public:
     std::vector<Ref<AudioSource>> gunSound;  // GunSoundCount sources made at Start, used in turn
     int curFireSoundIndex = 0;               // the source for the next shot sound
 
-    // --- operations ---
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+
+    // --- walking (Enemy_Controller_Walk.cpp) ---
     // Starts walking walkingPints from startPoint (ends every running routine first). Without
     // a path logs "<name> has no path! Please set Path Container." and does nothing more.
     void StartMove();
@@ -130,31 +135,12 @@ public:
     void ResetToStart();
     // Sets the agent's speed, m/s.
     void ChangeSpeed(float speed);
-    // Not alerted, not firing, every routine ended, state Walking: the soldier stands still.
-    // The mission-failed sequence calls it on every controller of the scene.
-    void SetEnemytoDefualtState();
-    // Plays one of Voices, chosen uniformly, once on VocieSouce (nothing when Voices is empty).
-    void PlayRandomAudio();
-    // Alerts the soldier: the first call starts the alert routines, later calls change nothing.
-    void GetAlert();
-    // Turns toward Target: at once on all axes for a rocket launcher, otherwise a horizontal
-    // turn eased by the frame time.
-    void RotateTowardTarget();
-    // Fires one bullet at Target with spread (no bullet for a rocket launcher). Called by the
-    // per-frame gunfire only.
-    void StartFiring();
-    // Takes the next tactic code: hideAndFire = Hide_And_Fire[HideAndFireIndex], index cycles.
-    // An empty list is a set-up error (throws; the routine calling it ends with an error).
-    void StateCheck();
-    // Raises EventEnemyCrouching with (code == 3).
-    void CanCrouching(int code);
     // Calls the waypoint callbacks of `index` (counted along the path as written).
     void OnWaypointChange(int index);
     // Reshuffles waypoints for the random walk, the current waypoint first; rndIndex = 0.
     void RandomizeWaypoints();
-
-    // --- routines (started by the controller itself; public so wiring and tests can read
-    // them as the steps they are) ---
+    // Routines (started by the controller itself; public so wiring and tests can read them as
+    // the steps they are).
     Routine Move();
     Routine NextWaypoint();
     Routine ReachedEnd();
@@ -163,33 +149,66 @@ public:
     // Ends once the agent has arrived at its destination; logs "Fix Path Pending" every 2 s
     // while the destination cannot be reached.
     Routine WaitForDestination();
+
+    // --- alert and cover (Enemy_Controller_Alert.cpp) ---
+    // Alerts the soldier: the first call starts the alert routines, later calls change nothing.
+    void GetAlert();
+    // Not alerted, not firing, every routine ended, state Walking: the soldier stands still.
+    // The mission-failed sequence calls it on every controller of the scene.
+    void SetEnemytoDefualtState();
+    // Plays one of Voices, chosen uniformly, once on VocieSouce (nothing when Voices is empty).
+    void PlayRandomAudio();
+    // Takes the next tactic code: hideAndFire = Hide_And_Fire[HideAndFireIndex], index cycles.
+    // An empty list is a set-up error (throws; the routine calling it ends with an error).
+    void StateCheck();
+    // Raises EventEnemyCrouching with (code == 3).
+    void CanCrouching(int code);
     Routine AgentHideAndHide();
     Routine WaitInCover();
     Routine AgentAlertBeh();
 
-    void Awake() override;
-    void Start() override;
-    void Update() override;
+    // --- gunfire (Enemy_Controller_Gunfire.cpp) ---
+    // Turns toward Target: at once on all axes for a rocket launcher, otherwise a horizontal
+    // turn eased by the frame time.
+    void RotateTowardTarget();
+    // Fires one bullet at Target with spread (no bullet for a rocket launcher). Called by the
+    // per-frame gunfire only.
+    void StartFiring();
 
 private:
-    // Steps shared by the alert routines: duck into cover for one attack delay.
-    Routine DuckForAttackDelay();
-    Routine ResumeAfter(float seconds);
+    // A time drawn between the two values of an editor range (PausedTime, FireDelay,
+    // AttackDelay); fewer than two values is a set-up error (throws).
+    static float RandomBetween(const std::vector<float>& range, const char* field);
     // The agent, or a set-up error (thrown: the routine needing it ends with an error).
     NavMeshAgent& Agent() const;
+
+    // Walking.
     int WaypointCount() const { return static_cast<int>(waypoints.size()); }
     Vector3 WaypointPosition(int index) const;
     void Teleport(int index);
+    // What both waypoint jumps share: ends the walk, teleports to `index` (counted along the
+    // path as written) and frees the agent.
+    void JumpToWaypoint(int index);
+    // One leg of a plain walk (patrol false) or of the AI patrol (true).
+    Routine WalkOnFromWaypoint(bool patrol);
+    Routine ResumeAfter(float seconds);
     void ReleaseAgent();
     // Advances currentPoint (and rndIndex for the random walk); returns where to walk.
     Vector3 ChooseNextPoint(bool walkBack);
     bool EndTestHolds() const;
-    void SetMuzzleVisible(bool visible);
-    void RaiseFire(bool isFire);
+
+    // Alert and cover.
+    // Steps shared by the alert routines: duck into cover for one attack delay.
+    Routine DuckForAttackDelay();
     void RaiseEngage();
     void RaiseDisengage();
     void RaiseCrouching(bool crouching);
     void Engage();
+
+    // Gunfire.
+    void UpdateGunfire(float dt);
+    void SetMuzzleVisible(bool visible);
+    void RaiseFire(bool isFire);
     void FireRocket();
 
     bool reportedBadBullet_ = false;

@@ -23,12 +23,11 @@ void Enemy_Detection::OnEnable() {
     if (!head) head = &gameObject();
     checkRate = Random::Range(0.8f, 1.2f);
     if (Enemy_Master* hub = enemyMaster.Get())
-        hub->EventEnemyDie.Add(this, &Enemy_Detection::DisableThis);
+        subscriptions_ += hub->EventEnemyDie.Subscribe(this, &Enemy_Detection::DisableThis);
 }
 
 void Enemy_Detection::OnDisable() {
-    if (Enemy_Master* hub = enemyMaster.Get())
-        hub->EventEnemyDie.Remove(this, &Enemy_Detection::DisableThis);
+    subscriptions_.Reset();
 }
 
 void Enemy_Detection::DisableThis() {

@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "enemies/Enemy_Master.h"
+#include "platform/core/event.h"
 #include "platform/core/object.h"
-#include "platform/physics/physics.h"
 #include "platform/core/scene.h"
+#include "platform/physics/physics.h"
 
 namespace sable {
 
@@ -48,6 +49,7 @@ private:
     // Raises the target seen (true) or lost (false) for one tagged candidate.
     bool CanSeeTarget(Collider& candidate);
     std::vector<Collider*> candidates_;  // reused by every look
+    Subscriptions subscriptions_;        // handlers held while enabled
 };
 
 }  // namespace sable

@@ -14,8 +14,8 @@ namespace sable {
 class Enemy_Master final : public Component {
 public:
     // Handler kinds: a callback bound to a subscriber component and one of its methods.
-    // Subscribe with `EventX.Add(this, &C::Method)` when enabled, `Remove` the same pair when
-    // disabled. A pair added twice runs twice; one removal takes out the last one added.
+    // Subscribe with `subscriptions_ += EventX.Subscribe(this, &C::Method)` when enabled and
+    // `subscriptions_.Reset()` when disabled. A method subscribed twice runs twice.
     using GeneralEventHandler = Event<>::Function;
     using FireEventHandler = Event<bool>::Function;               // isFire
     using HealthEventHandler = Event<float>::Function;            // health: the amount

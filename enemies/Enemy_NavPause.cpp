@@ -8,16 +8,14 @@ void Enemy_NavPause::OnEnable() {
     enemyMaster = GetComponent<Enemy_Master>();
     myNavMeshAgent = GetComponent<NavMeshAgent>();
     if (Enemy_Master* hub = enemyMaster.Get()) {
-        hub->EventEnemyDeductHealth.Add(this, &Enemy_NavPause::PauseMavMeshAgent);
-        hub->EventEnemyDie.Add(this, &Enemy_NavPause::DisableThis);
+        subscriptions_ +=
+            hub->EventEnemyDeductHealth.Subscribe(this, &Enemy_NavPause::PauseMavMeshAgent);
+        subscriptions_ += hub->EventEnemyDie.Subscribe(this, &Enemy_NavPause::DisableThis);
     }
 }
 
 void Enemy_NavPause::OnDisable() {
-    if (Enemy_Master* hub = enemyMaster.Get()) {
-        hub->EventEnemyDeductHealth.Remove(this, &Enemy_NavPause::PauseMavMeshAgent);
-        hub->EventEnemyDie.Remove(this, &Enemy_NavPause::DisableThis);
-    }
+    subscriptions_.Reset();
 }
 
 void Enemy_NavPause::PauseMavMeshAgent(float /*health*/) {

@@ -3,10 +3,11 @@
 #pragma once
 
 #include "enemies/Enemy_Master.h"
-#include "platform/navigation/navigation.h"
+#include "platform/core/event.h"
 #include "platform/core/object.h"
 #include "platform/core/routine.h"
 #include "platform/core/scene.h"
+#include "platform/navigation/navigation.h"
 
 namespace sable {
 
@@ -30,6 +31,9 @@ public:
     void DisableThis();
     // Waits pauseTime game seconds, then clears the hub's isNavPaused.
     Routine RestartNavMeshAgent();
+
+private:
+    Subscriptions subscriptions_;  // handlers held while enabled
 };
 
 }  // namespace sable

@@ -11,12 +11,11 @@ void Enemy_NavWander::OnEnable() {
     myNavMeshAgent = GetComponent<NavMeshAgent>();
     checkRate = Random::Range(0.3f, 0.4f);
     if (Enemy_Master* hub = enemyMaster.Get())
-        hub->EventEnemyDie.Add(this, &Enemy_NavWander::DisableThis);
+        subscriptions_ += hub->EventEnemyDie.Subscribe(this, &Enemy_NavWander::DisableThis);
 }
 
 void Enemy_NavWander::OnDisable() {
-    if (Enemy_Master* hub = enemyMaster.Get())
-        hub->EventEnemyDie.Remove(this, &Enemy_NavWander::DisableThis);
+    subscriptions_.Reset();
 }
 
 void Enemy_NavWander::DisableThis() {

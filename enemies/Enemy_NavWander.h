@@ -3,10 +3,11 @@
 #pragma once
 
 #include "enemies/Enemy_Master.h"
+#include "platform/core/event.h"
 #include "platform/core/math.h"
-#include "platform/navigation/navigation.h"
 #include "platform/core/object.h"
 #include "platform/core/scene.h"
+#include "platform/navigation/navigation.h"
 
 namespace sable {
 
@@ -36,6 +37,7 @@ public:
 
 private:
     void CheckIfIShouldWander();
+    Subscriptions subscriptions_;  // handlers held while enabled
 };
 
 }  // namespace sable

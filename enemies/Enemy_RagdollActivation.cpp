@@ -13,12 +13,12 @@ void Enemy_RagdollActivation::Awake() {
 void Enemy_RagdollActivation::OnEnable() {
     SetInitialReferences();
     if (Enemy_Master* hub = enemyMaster.Get())
-        hub->EventEnemyDie.Add(this, &Enemy_RagdollActivation::ActivateRagdoll);
+        subscriptions_ +=
+            hub->EventEnemyDie.Subscribe(this, &Enemy_RagdollActivation::ActivateRagdoll);
 }
 
 void Enemy_RagdollActivation::OnDisable() {
-    if (Enemy_Master* hub = enemyMaster.Get())
-        hub->EventEnemyDie.Remove(this, &Enemy_RagdollActivation::ActivateRagdoll);
+    subscriptions_.Reset();
 }
 
 void Enemy_RagdollActivation::SetInitialReferences() {

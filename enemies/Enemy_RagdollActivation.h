@@ -2,6 +2,7 @@
 // collider, body under gravity) when the soldier's hub announces the death.
 #pragma once
 
+#include "platform/core/event.h"
 #include "platform/core/object.h"
 #include "platform/core/scene.h"
 
@@ -29,6 +30,7 @@ public:
 
 private:
     void SetInitialReferences();
+    Subscriptions subscriptions_;  // handlers held while enabled
 };
 
 }  // namespace sable

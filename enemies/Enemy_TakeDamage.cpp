@@ -8,12 +8,11 @@ namespace sable {
 void Enemy_TakeDamage::OnEnable() {
     SetInitialReferences();
     if (Enemy_Master* hub = enemyMaster.Get())
-        hub->EventEnemyDie.Add(this, &Enemy_TakeDamage::RemoveThis);
+        subscriptions_ += hub->EventEnemyDie.Subscribe(this, &Enemy_TakeDamage::RemoveThis);
 }
 
 void Enemy_TakeDamage::OnDisable() {
-    if (Enemy_Master* hub = enemyMaster.Get())
-        hub->EventEnemyDie.Remove(this, &Enemy_TakeDamage::RemoveThis);
+    subscriptions_.Reset();
 }
 
 void Enemy_TakeDamage::SetInitialReferences() {

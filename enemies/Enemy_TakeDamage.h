@@ -2,6 +2,7 @@
 // listens) and takes itself off the body when the soldier dies.
 #pragma once
 
+#include "platform/core/event.h"
 #include "platform/core/object.h"
 #include "platform/core/scene.h"
 
@@ -28,6 +29,7 @@ public:
 
 private:
     void SetInitialReferences();
+    Subscriptions subscriptions_;  // handlers held while enabled
 };
 
 }  // namespace sable

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "ads/UltimatePluginManager.h"
 #include "menus/GenericPopUp.h"
 #include "mission_play/InGameController.h"
 #include "mission_play/InGameUIController.h"
@@ -250,15 +251,22 @@ void BaseUI::WatchVideoButtonClicked(std::string watchVideoType) {
 }
 
 bool BaseUI::AskForRewardedVideo(const std::string& rewardId) {
-    // No ad manager is in the game yet: no video ever starts, as when no network has one ready.
-    (void)rewardId;
-    return false;
+    // Without an ad manager no video ever starts, as when no network has one ready.
+    UltimatePluginManager* ads = UltimatePluginManager::_Instance();
+    return ads && ads->isAnyRewardedVideoAvailable(rewardId);
 }
 
 void BaseUI::ShowMissionResultAd(const std::string& MissionStatus, int levelNo) {
-    // The ad manager shows the failed or completed advertisement; without one nothing shows.
-    (void)MissionStatus;
-    (void)levelNo;
+    UltimatePluginManager* ads = UltimatePluginManager::_Instance();
+    if (!ads) return;
+    // An advert never stops the result screen.
+    try {
+        if (MissionStatus == "Failed")
+            ads->ShowMissionFailedAd(levelNo);
+        else
+            ads->ShowMissionCompleteAd(levelNo);
+    } catch (const std::exception&) {
+    }
 }
 
 void BaseUI::OnRewardVideoSecuess() {

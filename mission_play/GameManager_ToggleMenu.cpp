@@ -1,19 +1,19 @@
 #include "mission_play/GameManager_ToggleMenu.h"
 
-#include "platform/input/input.h"
 #include "platform/core/log.h"
+#include "platform/input/input.h"
 
 namespace sable {
 
 void GameManager_ToggleMenu::OnEnable() {
     SetInitialReferences();
     if (GameManager_Master* master = gameManagerMaster.Get())
-        master->GameOverEvent.Add(this, &GameManager_ToggleMenu::ToggleMenu);
+        subscriptions_ +=
+            master->GameOverEvent.Subscribe(this, &GameManager_ToggleMenu::ToggleMenu);
 }
 
 void GameManager_ToggleMenu::OnDisable() {
-    if (GameManager_Master* master = gameManagerMaster.Get())
-        master->GameOverEvent.Remove(this, &GameManager_ToggleMenu::ToggleMenu);
+    subscriptions_.Reset();
 }
 
 void GameManager_ToggleMenu::Start() {

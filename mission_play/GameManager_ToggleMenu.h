@@ -3,6 +3,7 @@
 #pragma once
 
 #include "mission_play/GameManager_Master.h"
+#include "platform/core/event.h"
 #include "platform/core/object.h"
 #include "platform/core/scene.h"
 
@@ -26,6 +27,7 @@ public:
 private:
     void SetInitialReferences();
     void CheckForMenuToggleRequest();
+    Subscriptions subscriptions_;  // handlers held while enabled
 };
 
 }  // namespace sable

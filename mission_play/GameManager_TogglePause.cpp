@@ -7,16 +7,15 @@ namespace sable {
 void GameManager_TogglePause::OnEnable() {
     SetInitialReferences();
     if (GameManager_Master* master = gameManagerMaster.Get()) {
-        master->MenuToggleEvent.Add(this, &GameManager_TogglePause::TogglePause);
-        master->InventoryUIToggleEvent.Add(this, &GameManager_TogglePause::TogglePause);
+        subscriptions_ +=
+            master->MenuToggleEvent.Subscribe(this, &GameManager_TogglePause::TogglePause);
+        subscriptions_ +=
+            master->InventoryUIToggleEvent.Subscribe(this, &GameManager_TogglePause::TogglePause);
     }
 }
 
 void GameManager_TogglePause::OnDisable() {
-    if (GameManager_Master* master = gameManagerMaster.Get()) {
-        master->MenuToggleEvent.Remove(this, &GameManager_TogglePause::TogglePause);
-        master->InventoryUIToggleEvent.Remove(this, &GameManager_TogglePause::TogglePause);
-    }
+    subscriptions_.Reset();
 }
 
 void GameManager_TogglePause::SetInitialReferences() {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "mission_play/GameManager_Master.h"
+#include "platform/core/event.h"
 #include "platform/core/object.h"
 #include "platform/core/scene.h"
 
@@ -20,6 +21,7 @@ public:
 
 private:
     void SetInitialReferences();
+    Subscriptions subscriptions_;  // handlers held while enabled
 };
 
 }  // namespace sable

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "menus/WeaponsStoreController.h"
 #include "mission_play/Analytics.h"
 #include "mission_play/InGameTutorial.h"
 #include "mission_play/InGameUIController.h"
@@ -9,12 +10,12 @@
 #include "mission_play/PrefKeys.h"
 #include "mission_play/SoundHooks.h"
 #include "mission_play/StoreManager.h"
-#include "platform/ui/camera.h"
 #include "platform/fps/FPSPlayer.h"
 #include "platform/fps/NPCRegistry.h"
 #include "platform/fps/Weapon.h"
 #include "platform/fps/WeaponSwitcher.h"
 #include "platform/services/prefs.h"
+#include "platform/ui/camera.h"
 #include "platform/ui/ui.h"
 
 namespace sable {
@@ -66,7 +67,8 @@ void InGameController::Awake() {
     if (!switcher) return;
     // The switcher fills its list at its own Awake, which may come after this one.
     switcher->CollectWeapons();
-    const std::string equipped = PlayerPrefs::GetString(prefkeys::Equiped);
+    // The store's stored values: the equipped weapon starts in hand, every owned one is usable.
+    const std::string equipped = WeaponsStoreController::GetEquipedWeapon();
     const int count = static_cast<int>(switcher->weaponOrder.size());
     for (int i = 0; i < count; ++i) {
         SceneObject* weapon = switcher->weaponOrder[static_cast<std::size_t>(i)].Get();
@@ -77,8 +79,7 @@ void InGameController::Awake() {
     for (int i = 0; i < count; ++i) {
         SceneObject* weapon = switcher->weaponOrder[static_cast<std::size_t>(i)].Get();
         if (!weapon || CheckIfNotAdded(weapon->name())) continue;
-        if (PlayerPrefs::GetString(weapon->name()) == prefvalues::WeaponOwned)
-            AddUsable(*weapon, i);
+        if (WeaponsStoreController::IsPurchased(weapon->name())) AddUsable(*weapon, i);
     }
 }
 
@@ -97,8 +98,9 @@ void InGameController::ConnectPlayer() {
     if (!player) player = FindObjectOfType<FPSPlayer>(true);
     player_ = player;
     if (!player) return;
-    player->onHitPointsBelowOne.Add(this, &InGameController::LevelFailed);
-    player->onDamaged.Add(this, &InGameController::OnPlayerDamaged);
+    playerSubscriptions_ +=
+        player->onHitPointsBelowOne.Subscribe(this, &InGameController::LevelFailed);
+    playerSubscriptions_ += player->onDamaged.Subscribe(this, &InGameController::OnPlayerDamaged);
     // Held weakly: the player may outlive this controller by a frame while the scene goes.
     player->autoFireSource = [self = Ref<InGameController>(this)] {
         const InGameController* controller = self.Get();
@@ -107,10 +109,9 @@ void InGameController::ConnectPlayer() {
 }
 
 void InGameController::DisconnectPlayer() {
+    playerSubscriptions_.Reset();
     FPSPlayer* player = player_.Get();
     if (!player) return;
-    player->onHitPointsBelowOne.Remove(this, &InGameController::LevelFailed);
-    player->onDamaged.Remove(this, &InGameController::OnPlayerDamaged);
     player->autoFireSource = nullptr;
 }
 

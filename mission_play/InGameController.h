@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/event.h"
 #include "platform/core/object.h"
 #include "platform/core/routine.h"
 #include "platform/core/scene.h"
@@ -177,6 +178,7 @@ private:
     bool IsWeaponActive(int switcherIndex) const;
 
     Ref<FPSPlayer> player_;
+    Subscriptions playerSubscriptions_;  // the player's death and damage, held while connected
 };
 
 }  // namespace sable

@@ -1,5 +1,6 @@
 #include "mission_play/InGameTutorial.h"
 
+#include "menus/WeaponsStoreController.h"
 #include "mission_play/InGameController.h"
 #include "mission_play/PrefKeys.h"
 #include "platform/core/engine.h"
@@ -31,8 +32,7 @@ Routine InGameTutorial::OpenThisPanel(std::string PanelName, float delay) {
         if (!p || p->name() != PanelName) continue;
         if (PanelName == prefkeys::TutorialPanelGrenade) {
             // The throw hint only makes sense with a grenade in hand, and play goes on under it.
-            // The weapon store keeps the grenade count under this key.
-            if (PlayerPrefs::GetInt(prefkeys::totalGrenades) >= 1) {
+            if (WeaponsStoreController::GetGrenadeCount() >= 1) {
                 if (SceneObject* root = PanelRoot.Get()) root->SetActive(true);
                 p->SetActive(true);
             }

@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "ads/UltimatePluginManager.h"
 #include "enemies/Enemy_Controller.h"
+#include "menus/WeaponsStoreController.h"
 #include "mission_play/BaseUI.h"
 #include "mission_play/InGameController.h"
 #include "mission_play/MissionManager.h"
@@ -64,10 +66,9 @@ void InGameUIController::updateMediKitText() {
 }
 
 void InGameUIController::UpdateGrenadeText() {
-    // The weapon store's grenade count is the stored stock itself; reading the key keeps the
-    // counter right in levels started without the store model (tests, the autoplay bot).
+    // The store's reader is static: levels started without the store object count right too.
     if (Text* text = GrandeCount.Get())
-        text->text = std::to_string(PlayerPrefs::GetInt(prefkeys::totalGrenades));
+        text->text = std::to_string(WeaponsStoreController::GetGrenadeCount());
 }
 
 void InGameUIController::ResouceBar(bool isActive, float value) {
@@ -85,7 +86,7 @@ void InGameUIController::PauseMenu() {
     SoundHooks::PlayButtonClick();
     OpenScreen(kPausePanelPath);
     HidePackageHud(false);
-    // The pause-menu advert belongs to the ad manager, which a later issue brings.
+    if (UltimatePluginManager* ads = UltimatePluginManager::_Instance()) ads->ShowPauseMenuAd();
     Time::SetTimeScale(0.0f);
 }
 
@@ -238,9 +239,9 @@ void InGameUIController::HidePackageHud(bool shown) {
 }
 
 bool InGameUIController::AskForGrenadeVideo() {
-    // No ad manager in the game yet: no video can start, which the panel answers with its
-    // no-video page.
-    return false;
+    // Without an ad manager no video can start, which the panel answers with its no-video page.
+    UltimatePluginManager* ads = UltimatePluginManager::_Instance();
+    return ads && ads->isAnyRewardedVideoAvailable("Grenade");
 }
 
 void InGameUIController::ResetScriptedSoldiers() {

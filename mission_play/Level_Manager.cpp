@@ -185,13 +185,15 @@ void Level_Manager::AlertCheck(int wave) {
     if (level->isEnemyVahicleDroper &&
         EntryAt(level->VahicleStartWaveNo, wave) == kVahicleOnlyEntry)
         return;
-    if (SceneObject* group = WaveGroup(wave))
-        for (Enemy_Controller* soldier : group->GetComponentsInChildren<Enemy_Controller>())
-            soldier->GetAlert();
+    AlertWave(wave);
 }
 
 void Level_Manager::AlertEnemies() {
-    if (SceneObject* group = WaveGroup(CurrentWave))
+    AlertWave(CurrentWave);
+}
+
+void Level_Manager::AlertWave(int wave) {
+    if (SceneObject* group = WaveGroup(wave))
         for (Enemy_Controller* soldier : group->GetComponentsInChildren<Enemy_Controller>())
             soldier->GetAlert();
 }

@@ -103,6 +103,8 @@ private:
     // The per-wave checks of the current level for `wave`.
     void EnemyVahicleCheck(int wave);
     void AlertCheck(int wave);
+    // Alerts every active soldier of wave `wave` (the wave start and AlertEnemies share it).
+    void AlertWave(int wave);
     void WalkOnCheck(int wave);
     // Puts the player on its carrier and sends the vehicle along this wave's path.
     void RideVahicle(int wave);

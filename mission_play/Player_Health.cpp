@@ -9,16 +9,15 @@ void Player_Health::OnEnable() {
     SetInitialReferences();
     SetUI();
     if (Player_Master* master = playerMaster.Get()) {
-        master->EventPlayerHealthDeduction.Add(this, &Player_Health::DeductHealth);
-        master->EventPlayerHealthIncerase.Add(this, &Player_Health::IncreaseHealth);
+        subscriptions_ +=
+            master->EventPlayerHealthDeduction.Subscribe(this, &Player_Health::DeductHealth);
+        subscriptions_ +=
+            master->EventPlayerHealthIncerase.Subscribe(this, &Player_Health::IncreaseHealth);
     }
 }
 
 void Player_Health::OnDisable() {
-    if (Player_Master* master = playerMaster.Get()) {
-        master->EventPlayerHealthDeduction.Remove(this, &Player_Health::DeductHealth);
-        master->EventPlayerHealthIncerase.Remove(this, &Player_Health::IncreaseHealth);
-    }
+    subscriptions_.Reset();
 }
 
 void Player_Health::SetInitialReferences() {

@@ -4,6 +4,7 @@
 
 #include "mission_play/GameManager_Master.h"
 #include "mission_play/Player_Master.h"
+#include "platform/core/event.h"
 #include "platform/core/object.h"
 #include "platform/core/scene.h"
 #include "platform/ui/ui.h"
@@ -40,6 +41,7 @@ public:
 
 private:
     void SetInitialReferences();
+    Subscriptions subscriptions_;  // handlers held while enabled
 };
 
 }  // namespace sable

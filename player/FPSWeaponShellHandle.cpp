@@ -21,8 +21,8 @@ void Show(const Ref<SceneObject>& object, bool shown) {
 void FPSWeaponShellHandle::Awake() {
     weapon_ = GetComponent<Weapon>();
     if (Weapon* weapon = weapon_.Get()) {
-        weapon->onShot.Add(this, &FPSWeaponShellHandle::OnWeaponShot);
-        weapon->onReload.Add(this, &FPSWeaponShellHandle::OnWeaponReload);
+        subscriptions_ += weapon->onShot.Subscribe(this, &FPSWeaponShellHandle::OnWeaponShot);
+        subscriptions_ += weapon->onReload.Subscribe(this, &FPSWeaponShellHandle::OnWeaponReload);
     }
 }
 
@@ -38,10 +38,7 @@ void FPSWeaponShellHandle::OnEnable() {
 }
 
 void FPSWeaponShellHandle::OnDestroy() {
-    if (Weapon* weapon = weapon_.Get()) {
-        weapon->onShot.Remove(this, &FPSWeaponShellHandle::OnWeaponShot);
-        weapon->onReload.Remove(this, &FPSWeaponShellHandle::OnWeaponReload);
-    }
+    subscriptions_.Reset();
 }
 
 void FPSWeaponShellHandle::OnWeaponShot(Weapon& weapon) {

@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "platform/core/event.h"
 #include "platform/core/routine.h"
 #include "platform/core/scene.h"
 
@@ -51,6 +52,7 @@ private:
     void OnWeaponReload(Weapon& weapon);
     // The weapon whose events this handle listens to (the one on its own object).
     Ref<Weapon> weapon_;
+    Subscriptions subscriptions_;  // the weapon's shot and reload, held for this handle's life
 };
 
 }  // namespace sable

@@ -11,6 +11,11 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev nlohmann-json3-dev libcli11-dev libcurl4-openssl-dev libpugixml-dev
   libbullet-dev librecast-dev
+  # the desktop window: SDL2 (window, events, game controllers, sound), OpenGL through libepoxy,
+  # glm matrices, stb_truetype and stb_image_write, the font the interface is drawn in
+  libsdl2-dev libepoxy-dev libglm-dev libstb-dev fonts-dejavu-core
+  # the tests draw under a virtual X server and send it real key and mouse events
+  xvfb xauth xdotool
 )
 
 missing=()

@@ -6,6 +6,7 @@ namespace sable {
 namespace {
 // xoshiro128**: small state, good quality, and fully specified, so replays match everywhere.
 std::uint32_t gState[4];
+std::uint64_t gSeed = 1;
 
 std::uint32_t Rotl(std::uint32_t x, int k) {
     return (x << k) | (x >> (32 - k));
@@ -23,7 +24,12 @@ struct Seeder {
 } gSeeder;
 }  // namespace
 
+std::uint64_t Random::seed() {
+    return gSeed;
+}
+
 void Random::InitState(std::uint64_t seed) {
+    gSeed = seed;
     std::uint64_t s = seed;
     for (int i = 0; i < 4; i += 2) {
         std::uint64_t v = SplitMix(s);

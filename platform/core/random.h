@@ -11,6 +11,9 @@ namespace sable {
 class Random {
 public:
     static void InitState(std::uint64_t seed);
+    // The seed last given to InitState (1 at start): other seeded streams derive from it, so
+    // they replay with the game without drawing from its sequence.
+    static std::uint64_t seed();
     // Uniform in [0, 1].
     static float value();
     // Uniform in [min, max] (inclusive); min when max < min.

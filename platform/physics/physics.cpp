@@ -7,6 +7,7 @@
 
 #include "platform/core/log.h"
 #include "platform/physics/physics_internal.h"
+#include "platform/physics/query_log.h"
 
 namespace sable {
 
@@ -363,6 +364,16 @@ bool RayQuery(Vector3 origin, Vector3 direction, float maxDistance, int mask,
     const Vector3 dir = direction.normalized();
     if (!sys || dir.sqrMagnitude() == 0.0f || !(maxDistance > 0.0f)) return false;
     const float length = ClampLength(*sys, origin, maxDistance);
+    if (auto* log = PhysicsQueryLog::log()) {
+        QueryLogEntry e;
+        e.kind = all ? QueryLogEntry::Kind::RayAll : QueryLogEntry::Kind::Ray;
+        e.origin = origin;
+        e.direction = dir;
+        e.distance = length;
+        e.layerMask = mask;
+        e.triggers = HitTriggers(q);
+        log->push_back(e);
+    }
     const btVector3 from = ToBt(origin), to = ToBt(origin + dir * length);
     RayWalker cb(from, to);
     cb.filter.mask = mask;
@@ -396,6 +407,17 @@ bool SweepQuery(Vector3 origin, float radius, Vector3 direction, float maxDistan
     const Vector3 dir = direction.normalized();
     if (!sys || dir.sqrMagnitude() == 0.0f || !(maxDistance > 0.0f)) return false;
     const float length = ClampLength(*sys, origin, maxDistance);
+    if (auto* log = PhysicsQueryLog::log()) {
+        QueryLogEntry e;
+        e.kind = all ? QueryLogEntry::Kind::SphereCastAll : QueryLogEntry::Kind::SphereCast;
+        e.origin = origin;
+        e.direction = dir;
+        e.distance = length;
+        e.radius = radius;
+        e.layerMask = mask;
+        e.triggers = HitTriggers(q);
+        log->push_back(e);
+    }
     btSphereShape ball(std::max(radius, 1e-4f));
     SweepCallback cb;
     cb.filter.mask = mask;
@@ -432,6 +454,22 @@ int OverlapQuery(btConvexShape& shape, const btTransform& pose, int mask, QueryT
     out.clear();
     PhysicsSystem* sys = QueryWorld();
     if (!sys) return 0;
+    if (auto* log = PhysicsQueryLog::log()) {
+        QueryLogEntry e;
+        e.origin = FromBt(pose.getOrigin());
+        e.orientation = FromBt(pose.getRotation());
+        if (shape.getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
+            e.kind = QueryLogEntry::Kind::OverlapSphere;
+            e.radius = static_cast<const btSphereShape&>(shape).getRadius();
+        } else {
+            e.kind = QueryLogEntry::Kind::OverlapBox;
+            e.direction = FromBt(static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin());
+        }
+        e.layerMask = mask;
+        e.triggers = HitTriggers(q);
+        e.stopAtFirst = stopAtFirst;
+        log->push_back(e);
+    }
     btCollisionObject probe;
     probe.setCollisionShape(&shape);
     probe.setWorldTransform(pose);

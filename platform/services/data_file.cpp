@@ -36,8 +36,51 @@ std::string ParseErrorDescription(const std::string& what) {
         const std::size_t colon = what.find(": ", head);
         if (colon != std::string::npos) return what.substr(colon + 2);
     }
+    if (what.starts_with("[json.exception.")) {
+        const std::size_t close = what.find("] ");
+        if (close != std::string::npos) return what.substr(close + 2);
+    }
     return what;
 }
+
+// Builds the document as the library's own parser does, but keeps where a fault happened
+// instead of throwing: a number too big for a double (1e400) is refused by the library with an
+// out_of_range error that carries no position of its own.
+struct PlacingSax {
+    using Json = nlohmann::json;
+    explicit PlacingSax(Json& root) : dom(root, false) {}
+
+    bool null() { return dom.null(); }
+    bool boolean(bool v) { return dom.boolean(v); }
+    bool number_integer(Json::number_integer_t v) { return dom.number_integer(v); }
+    bool number_unsigned(Json::number_unsigned_t v) { return dom.number_unsigned(v); }
+    bool number_float(Json::number_float_t v, const Json::string_t& s) {
+        return dom.number_float(v, s);
+    }
+    bool string(Json::string_t& v) { return dom.string(v); }
+    bool binary(Json::binary_t& v) { return dom.binary(v); }
+    bool start_object(std::size_t n) { return dom.start_object(n); }
+    bool key(Json::string_t& v) { return dom.key(v); }
+    bool end_object() { return dom.end_object(); }
+    bool start_array(std::size_t n) { return dom.start_array(n); }
+    bool end_array() { return dom.end_array(); }
+    bool parse_error(std::size_t position, const std::string& token,
+                     const nlohmann::detail::exception& e) {
+        failed = true;
+        // `position` counts the characters read: for a syntax fault the last one is the culprit;
+        // a value refused after it was read (a number out of range) is placed at its start.
+        const bool syntax = dynamic_cast<const Json::parse_error*>(&e) != nullptr;
+        const std::size_t back = syntax ? 1 : token.size();
+        offset = position >= back ? position - back : 0;
+        message = ParseErrorDescription(e.what());
+        return false;
+    }
+
+    nlohmann::detail::json_sax_dom_parser<Json> dom;
+    bool failed = false;
+    std::size_t offset = 0;
+    std::string message;
+};
 
 }  // namespace
 
@@ -74,6 +117,8 @@ DataError::DataError(std::filesystem::path path, std::string message)
       message_(std::move(message)) {}
 
 DataFile ReadDataFile(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) throw DataError(path, "is a folder, not a file");
     std::ifstream in(path, std::ios::binary);
     if (!in) throw DataError(path, std::string("cannot be read: ") + std::strerror(errno));
     std::ostringstream buffer;
@@ -84,13 +129,17 @@ DataFile ReadDataFile(const std::filesystem::path& path) {
 
 DataFile ParseDataFile(const std::filesystem::path& path, std::string_view text) {
     DataFile file{path, {}};
+    PlacingSax sax(file.root);
+    bool parsed = false;
     try {
-        file.root = nlohmann::json::parse(text.begin(), text.end());
-    } catch (const nlohmann::json::parse_error& e) {
-        // `byte` is the 1-based index of the last character read: the one that failed.
-        const std::size_t offset = e.byte == 0 ? 0 : e.byte - 1;
-        throw DataError(path, OffsetToLineColumn(text, offset), ParseErrorDescription(e.what()));
+        parsed = nlohmann::json::sax_parse(text.begin(), text.end(), &sax);
+    } catch (const nlohmann::json::exception& e) {
+        // Whatever else the library refuses still names the file.
+        throw DataError(path, ParseErrorDescription(e.what()));
     }
+    if (!parsed || sax.failed)
+        throw DataError(path, OffsetToLineColumn(text, sax.offset),
+                        sax.message.empty() ? "is not valid JSON" : sax.message);
     return file;
 }
 

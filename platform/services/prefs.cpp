@@ -183,6 +183,12 @@ struct PrefsStore::Impl {
     sqlite3_stmt* removeAll = nullptr;
     std::map<std::string, PrefValue, std::less<>> entries;
     WriteObserver observer;
+    // An open batch (see PrefsBatch): its depth, and the value each key it touched had before
+    // it (nullopt: absent). Defined with the batch code at the end of this file.
+    int batchDepth = 0;
+    std::map<std::string, std::optional<PrefValue>, std::less<>> batchBefore;
+    void Hold(std::string_view key, std::optional<PrefValue> value);
+    std::string writeFailure;
 
     ~Impl() { Close(); }
 
@@ -195,9 +201,27 @@ struct PrefsStore::Impl {
         db = nullptr;
     }
 
-    [[noreturn]] void FailWrite(const char* what) const {
-        throw std::runtime_error("prefs: cannot " + std::string(what) + " " + path.string() + ": " +
-                                 sqlite3_errmsg(db));
+    [[noreturn]] void FailWrite(const char* what) {
+        Refuse(what, sqlite3_extended_errcode(db), sqlite3_errmsg(db), sqlite3_system_errno(db));
+    }
+
+    // Throws the message of a write the disk refused, phrased by its cause, and keeps the first
+    // one: a caller between the game and the store may catch it on the way (a routine ends with
+    // it), and whoever runs the game must still learn that saving stopped.
+    [[noreturn]] void Refuse(const char* what, int rc, const std::string& detail, int system) {
+        std::string cause;
+        int primary = rc & 0xff;
+        if (primary == SQLITE_FULL || (primary == SQLITE_IOERR && system == ENOSPC)) {
+            cause = "no space left on the device";
+        } else if (primary == SQLITE_READONLY || (primary == SQLITE_IOERR && system == EROFS)) {
+            cause = "the media is read-only";
+        } else if (primary == SQLITE_IOERR && system != 0) {
+            cause = std::string("I/O error: ") + std::strerror(system);
+        }
+        std::string message = "prefs: cannot " + std::string(what) + " " + path.string() + ": " +
+                              (cause.empty() ? detail : cause + " (" + detail + ")");
+        if (writeFailure.empty()) writeFailure = message;
+        throw std::runtime_error(message);
     }
 
     // Opens the file and loads it. Throws Damage when it is not a store of ours, runtime_error
@@ -373,20 +397,21 @@ struct PrefsStore::Impl {
         int rc = sqlite3_step(stmt);
         if (rc != SQLITE_DONE) {
             std::string message = sqlite3_errmsg(db);
+            int system = sqlite3_system_errno(db);  // before the reset, which forgets it
             sqlite3_reset(stmt);
             sqlite3_clear_bindings(stmt);
-            throw std::runtime_error("prefs: cannot " + std::string(what) + " " + path.string() +
-                                     ": " + message);
+            Refuse(what, rc, message, system);
         }
         sqlite3_reset(stmt);
         sqlite3_clear_bindings(stmt);
     }
 
-    void Bind(int rc) const {
+    void Bind(int rc) {
         if (rc != SQLITE_OK) FailWrite("write");
     }
 
     void Write(std::string_view key, PrefValue value) {
+        if (batchDepth > 0) return Hold(key, std::move(value));
         PrefType type = TypeOf(value);
         if (db) {
             std::string_view typeName = PrefTypeName(type);
@@ -421,6 +446,7 @@ struct PrefsStore::Impl {
         auto it = entries.find(key);
         // The map mirrors the file, so a key it lacks is not on disk either.
         if (it == entries.end()) return;
+        if (batchDepth > 0) return Hold(key, std::nullopt);
         PrefType type = TypeOf(it->second);
         if (db) {
             Bind(
@@ -433,6 +459,14 @@ struct PrefsStore::Impl {
 
     void DeleteEverything() {
         if (entries.empty()) return;
+        if (batchDepth > 0) {
+            std::vector<std::string> keys;
+            for (const auto& entry : entries)
+                keys.push_back(entry.first);
+            for (const std::string& key : keys)
+                Hold(key, std::nullopt);
+            return;
+        }
         if (db) Run(removeAll, "delete from");
         auto removed = std::move(entries);
         entries.clear();
@@ -535,6 +569,9 @@ const std::filesystem::path& PrefsStore::Path() const {
 const std::string& PrefsStore::OpenProblem() const {
     return impl_->openProblem;
 }
+const std::string& PrefsStore::WriteFailure() const {
+    return impl_->writeFailure;
+}
 
 void PrefsStore::SetWriteObserver(WriteObserver observer) {
     impl_->observer = std::move(observer);
@@ -583,6 +620,110 @@ std::filesystem::path ResolveDataDir(const std::optional<std::filesystem::path>&
                                  ec.message());
     }
     return dir;
+}
+
+// --- batch writes ------------------------------------------------------------------------------
+
+void PrefsStore::Impl::Hold(std::string_view key, std::optional<PrefValue> value) {
+    auto it = entries.find(key);
+    if (!batchBefore.contains(key)) {
+        batchBefore.emplace(std::string(key), it == entries.end()
+                                                  ? std::nullopt
+                                                  : std::optional<PrefValue>(it->second));
+    }
+    if (!value) {
+        if (it != entries.end()) entries.erase(it);
+    } else if (it == entries.end()) {
+        entries.emplace(std::string(key), std::move(*value));
+    } else {
+        it->second = std::move(*value);
+    }
+}
+
+namespace {
+
+// Puts memory back as it was before the batch.
+void UndoBatch(std::map<std::string, PrefValue, std::less<>>& entries,
+               std::map<std::string, std::optional<PrefValue>, std::less<>>& before) {
+    for (auto& [key, value] : before) {
+        if (value) {
+            entries.insert_or_assign(key, std::move(*value));
+        } else {
+            entries.erase(key);
+        }
+    }
+    before.clear();
+}
+
+}  // namespace
+
+PrefsBatch::PrefsBatch(PrefsStore& store) : store_(store) {
+    ++store_.impl_->batchDepth;
+}
+
+PrefsBatch::~PrefsBatch() {
+    PrefsStore::Impl& impl = *store_.impl_;
+    if (!done_) UndoBatch(impl.entries, impl.batchBefore);
+    --impl.batchDepth;
+}
+
+void PrefsBatch::Commit() {
+    if (done_) return;
+    done_ = true;
+    PrefsStore::Impl& impl = *store_.impl_;
+    if (impl.batchDepth > 1) return;  // the outermost batch writes the whole group
+    if (impl.db && !impl.batchBefore.empty()) {
+        auto fail = [&impl](std::string message) {
+            if (!sqlite3_get_autocommit(impl.db))
+                sqlite3_exec(impl.db, "ROLLBACK", nullptr, nullptr, nullptr);
+            UndoBatch(impl.entries, impl.batchBefore);
+            throw std::runtime_error("prefs: cannot write " + impl.path.string() + ": " +
+                                     message);
+        };
+        if (sqlite3_exec(impl.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+            fail(sqlite3_errmsg(impl.db));
+        // The writes go through the ordinary paths with the batch set aside for a moment; the
+        // open transaction keeps them off the disk until COMMIT.
+        const int depth = std::exchange(impl.batchDepth, 0);
+        PrefsStore::WriteObserver observer = std::move(impl.observer);
+        impl.observer = nullptr;
+        auto restore = [&] {
+            impl.batchDepth = depth;
+            impl.observer = std::move(observer);
+        };
+        try {
+            for (const auto& [key, before] : impl.batchBefore) {
+                auto it = impl.entries.find(key);
+                if (it != impl.entries.end()) {
+                    PrefValue value = it->second;
+                    impl.Write(key, std::move(value));
+                } else if (before) {
+                    // Delete() skips keys memory lacks, so the row goes directly.
+                    impl.Bind(sqlite3_bind_text64(impl.remove, 1, key.data(), key.size(),
+                                                  SQLITE_STATIC, SQLITE_UTF8));
+                    impl.Run(impl.remove, "delete from");
+                }
+            }
+        } catch (const std::runtime_error& e) {
+            restore();
+            fail(e.what());
+        }
+        restore();
+        if (sqlite3_exec(impl.db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+            fail(sqlite3_errmsg(impl.db));
+    }
+    std::map<std::string, std::optional<PrefValue>, std::less<>> changed;
+    changed.swap(impl.batchBefore);
+    if (!impl.observer) return;
+    for (const auto& entry : changed) {
+        const std::string& key = entry.first;
+        auto it = impl.entries.find(key);
+        if (it != impl.entries.end()) {
+            impl.observer(key, TypeOf(it->second), it->second);
+        } else if (entry.second) {
+            impl.observer(key, TypeOf(*entry.second), std::nullopt);
+        }
+    }
 }
 
 }  // namespace sable

@@ -63,9 +63,10 @@ public:
     // Every entry, ordered by key.
     std::vector<PrefEntry> List() const;
 
-    // Writes replace the key's value and type. A write the disk refuses (full, I/O error) throws
-    // std::runtime_error naming the path and SQLite's message; memory then still matches the disk
-    // and no observer is called.
+    // Writes replace the key's value and type. A write the disk refuses (full, read-only, I/O
+    // error) throws std::runtime_error naming the path and the cause ("no space left on the
+    // device", "the media is read-only") with SQLite's message; memory then still matches the
+    // disk and no observer is called.
     void SetInt(std::string_view key, int value);
     void SetFloat(std::string_view key, float value);
     void SetString(std::string_view key, std::string_view value);
@@ -77,6 +78,10 @@ public:
     const std::filesystem::path& Path() const;
     // The message reported when the file found at open time was damaged or foreign, else "".
     const std::string& OpenProblem() const;
+    // The message of the first write the disk refused since the store opened, else "". Game code
+    // between the store and its runner may catch a refused write (a routine ends with it), so the
+    // runner looks here to learn that saving stopped.
+    const std::string& WriteFailure() const;
 
     // Called after every acknowledged write (for the trace); `value` is nullopt for a delete.
     // DeleteAll reports each key it removed, in key order; deleting an absent key changes nothing
@@ -86,6 +91,7 @@ public:
     void SetWriteObserver(WriteObserver observer);
 
 private:
+    friend class PrefsBatch;
     struct Impl;
     explicit PrefsStore(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
@@ -117,6 +123,36 @@ public:
     }
     static void DeleteKey(std::string_view key) { Store().DeleteKey(key); }
     static void DeleteAll() { Store().DeleteAll(); }
+};
+
+// --- batch writes ------------------------------------------------------------------------------
+// A group of writes that reach the disk together or not at all: a purchase takes the coins and
+// grants the item in one transaction, so a crash can never leave one without the other.
+//
+//   PrefsBatch batch;                    // on PlayerPrefs::Store() unless told otherwise
+//   wallet.consumeCoins(price);          // ordinary writes, through any caller
+//   PlayerPrefs::SetString(name, "Purchased");
+//   batch.Commit();                      // one transaction; durable before it returns
+//
+// While a batch is open, writes to its store change what reads answer at once but are held
+// back from the disk; Commit writes them all in one SQLite transaction (synchronous=FULL), then
+// reports each changed key to the write observer, in key order, with its final value. A batch
+// left without Commit (an exception, an early return) undoes its writes in memory; nothing of it
+// was ever on disk. A Commit the disk refuses throws std::runtime_error naming the path, with
+// memory put back as it was before the batch. Batches nest: only the outermost one commits, and
+// an inner one left without Commit undoes the whole group when the outermost ends.
+class PrefsBatch {
+public:
+    explicit PrefsBatch(PrefsStore& store = PlayerPrefs::Store());
+    ~PrefsBatch();
+    PrefsBatch(const PrefsBatch&) = delete;
+    PrefsBatch& operator=(const PrefsBatch&) = delete;
+
+    void Commit();
+
+private:
+    PrefsStore& store_;
+    bool done_ = false;
 };
 
 // Where the game keeps its data: `override` when given, else $XDG_DATA_HOME/sableops, else

@@ -227,7 +227,14 @@ Rect UI::RectOf(const SceneObject& object) {
     const Transform* parent = object.transform().parent();
     Rect parentRect = parent ? RectOf(parent->gameObject()) : CanvasRect();
     const RectTransform* rt = object.GetComponent<RectTransform>();
-    return rt ? LayoutIn(parentRect, *rt) : parentRect;
+    if (!rt) return parentRect;
+    // The game slides panels and places bars by moving the object itself (its local position),
+    // as on the familiar engine where that moves the rectangle with it.
+    Rect r = LayoutIn(parentRect, *rt);
+    const Vector3 moved = object.transform().localPosition();
+    r.x += moved.x;
+    r.y += moved.y;
+    return r;
 }
 
 Button* UI::ButtonAt(Vector2 p) {

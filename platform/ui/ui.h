@@ -212,7 +212,8 @@ public:
     static float CanvasScale();
     // A point of the screen (pixels, top-left origin, as windows report the mouse) on the canvas.
     static Vector2 ScreenToCanvas(Vector2 screenPixels);
-    // The object's rectangle on the canvas (see RectTransform).
+    // The object's rectangle on the canvas (see RectTransform); moving the object's local position
+    // moves its rectangle by as many canvas units.
     static Rect RectOf(const SceneObject& object);
     // A tap at a canvas point: the topmost shown object that takes taps there (a RectTransform
     // object with an enabled Button, or an Image that is a raycast target; later in scene order

@@ -81,14 +81,20 @@ TEST_F(CliTest, PrefsListShowsTheFirstRunValuesOrderedByKey) {
     EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
 
     const std::map<std::string, std::string> expected = {
+        {"AK47", "string\tNON"},
         {"Bonus Mission", "int\t0"},
         {"CurrentUnLockedMission", "string\tMission_1"},
+        {"M4", "string\tNON"},
         {"Mission_1", "int\t0"},
         {"Mission_2", "int\t0"},
+        {"Pistol", "string\tNON"},
         {"SetInitialCurrency", "string\tSet"},
+        {"SetWeaponsRef", "string\tSet"},
         {"Survival Mission", "int\t0"},
         {"TotalXP", "int\t0"},
         {"mediKitPack", "int\t2"},
+        {"smg-1", "string\tNON"},
+        {"totalGrenades", "int\t2"},
     };
     EXPECT_EQ(ListPrefs(), expected) << "and in particular no \"TotalCoins\"";
 }
@@ -151,7 +157,15 @@ TEST_F(CliTest, BadCallsExitWithUsageAndWriteNothing) {
         {"--bogus"},
         {"--seed", "abc"},
         {"--seed", "-1"},
+        {"--seed", "99999999999999999999999"},
+        {"--seed", "0x10"},
+        {"--seed", " 5"},
+        {"--seed", "+5"},
+        {"--seed", ""},
         {"--data-dir"},
+        {"--data-dir", ""},
+        {"--content-dir", ""},
+        {"--content-dir", "/no/such/folder"},
     };
     // On a fresh install not even the store file appears; on a played one nothing changes.
     for (const bool played : {false, true}) {
@@ -167,6 +181,8 @@ TEST_F(CliTest, BadCallsExitWithUsageAndWriteNothing) {
             const RunResult r = RunIn(call);
             EXPECT_EQ(r.status, 2) << r.out << r.err;
             EXPECT_NE(r.err.find("Usage"), std::string::npos) << r.err;
+            // One readable line of reason, not a 309-digit range.
+            EXPECT_LT(r.err.find('\n'), 120u) << r.err;
             EXPECT_EQ(r.out, "");
             if (!played) {
                 EXPECT_FALSE(fs::exists(dataDir / "prefs.sqlite3"));

@@ -67,6 +67,9 @@ protected:
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
+        // The menu scene also stocks the weapon store and the daily bonus.
+        for (const char* file : {"weapons.json", "prizes.json"})
+            fs::copy_file(DefaultContentDataDir() / file, dir / file);
     }
     void TearDown() override {
         fs::remove_all(dir);
@@ -92,6 +95,7 @@ TEST_F(CatalogueFileTest, SyntaxErrorsAreRefusedAtTheirLineAndColumn) {
         const char* what;
         std::string text;
         std::size_t line, column;
+        const char* message = "syntax error";
     };
     const Case cases[] = {
         {"doubled comma", "{\n  \"missions\": [\n    {\"MissionName\": \"A\",, }\n  ]\n}", 3, 25},
@@ -100,6 +104,8 @@ TEST_F(CatalogueFileTest, SyntaxErrorsAreRefusedAtTheirLineAndColumn) {
         {"empty file", "", 1, 1},
         {"line break inside a string", "{\"missions\": [\n{\"MissionName\": \"A\nB\"}]}", 2, 19},
         {"trailing content", "{\"missions\": []}\n{}", 2, 1},
+        {"number too big for a double", "{\"missions\": [\n {\"reward\": [1e400]}]}", 2, 14,
+         "number overflow parsing '1e400'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -115,7 +121,7 @@ TEST_F(CatalogueFileTest, SyntaxErrorsAreRefusedAtTheirLineAndColumn) {
             const std::string prefix = file.string() + ":" + std::to_string(c.line) + ":" +
                                        std::to_string(c.column) + ": ";
             EXPECT_EQ(std::string(e.what()).rfind(prefix, 0), 0u) << e.what();
-            EXPECT_NE(e.message().find("syntax error"), std::string::npos) << e.message();
+            EXPECT_NE(e.message().find(c.message), std::string::npos) << e.message();
         }
     }
 }
@@ -219,6 +225,7 @@ TEST_F(CatalogueFileTest, ABadCatalogueRegistersNoSceneAndTheMenuUsesTheFileItRe
     EXPECT_FALSE(SceneManager::HasScene("MainMenuUI"));
 
     Write("{\"missions\": [" + ValidMission("Custom") + "]}");
+    fs::copy_file(DefaultContentDataDir() / "ads.json", dir / "ads.json");
     RegisterContent({.dataDir = dir});
     LoadScene("MainMenuUI");
     ASSERT_NE(MissionManager::Instance(), nullptr);

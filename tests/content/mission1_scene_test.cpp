@@ -159,6 +159,7 @@ protected:
                "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir);
         fs::copy_file(DefaultContentDataDir() / "missions.json", dir / "missions.json");
+        fs::copy_file(DefaultContentDataDir() / "ads.json", dir / "ads.json");
     }
     void TearDown() override {
         fs::remove_all(dir);

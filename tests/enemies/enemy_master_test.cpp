@@ -6,7 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "enemies/Enemy_Animation.h"
+#include "enemies/Enemy_Attack.h"
+#include "enemies/Enemy_CollisionField.h"
+#include "enemies/Enemy_Detection.h"
 #include "enemies/Enemy_Master.h"
+#include "enemies/Enemy_NavPause.h"
+#include "enemies/Enemy_NavWander.h"
+#include "enemies/Enemy_RagdollActivation.h"
+#include "enemies/Enemy_TakeDamage.h"
 #include "platform/core/scene.h"
 #include "tests/support/GameFixture.h"
 
@@ -151,6 +159,45 @@ TEST_F(EnemyMasterTest, HandlersRunInOrderAndAPairAddedTwiceRunsTwiceUntilRemove
     hub->EventEnemyReload.Remove(&a, &Listener::OnReload);
     hub->CallEventEnemyReload();
     EXPECT_EQ(calls, (std::vector<std::string>{"a", "b"}));
+}
+
+// Every part of a soldier that listens to the hub lets go when it is switched off or removed, so
+// switching a soldier on and off (waves, pooling) never piles up handlers.
+TEST_F(EnemyMasterTest, SoldierPartsLetGoOfTheHubWhenSwitchedOffOrRemoved) {
+    SceneObject& soldier = *SceneObject::Find("Enemy");
+    SceneObject& body = CreateObject("Body");
+    body.transform().SetParent(&soldier.transform(), false);
+    soldier.AddComponent<Enemy_Animation>();
+    soldier.AddComponent<Enemy_Attack>();
+    soldier.AddComponent<Enemy_Detection>();
+    soldier.AddComponent<Enemy_NavPause>();
+    soldier.AddComponent<Enemy_NavWander>();
+    body.AddComponent<Enemy_CollisionField>();
+    body.AddComponent<Enemy_RagdollActivation>();
+    body.AddComponent<Enemy_TakeDamage>();
+    auto handlers = [&] {
+        return hub->EventEnemyDie.HandlerCount() + hub->EventEnemyWalking.HandlerCount() +
+               hub->EventEnemyDeductHealth.HandlerCount() +
+               hub->EventEnemySetNavTarget.HandlerCount() + hub->EventEnemyHit.HandlerCount();
+    };
+    const std::size_t listening = handlers();
+    // Animation, attack, detection, both navigation parts and the three body parts hear the death.
+    EXPECT_EQ(hub->EventEnemyDie.HandlerCount(), 8u);
+
+    for (int round = 0; round < 3; ++round) {
+        soldier.SetActive(false);
+        EXPECT_EQ(handlers(), 0u) << "round " << round;
+        soldier.SetActive(true);
+        EXPECT_EQ(handlers(), listening) << "round " << round;
+    }
+    for (Component* part : std::vector<Component*>{
+             soldier.GetComponent<Enemy_Animation>(), soldier.GetComponent<Enemy_Attack>(),
+             soldier.GetComponent<Enemy_Detection>(), soldier.GetComponent<Enemy_NavPause>(),
+             soldier.GetComponent<Enemy_NavWander>(), body.GetComponent<Enemy_CollisionField>(),
+             body.GetComponent<Enemy_RagdollActivation>(), body.GetComponent<Enemy_TakeDamage>()})
+        Destroy(part);
+    Step(1);
+    EXPECT_EQ(handlers(), 0u);
 }
 
 }  // namespace

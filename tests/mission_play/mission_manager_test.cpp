@@ -82,6 +82,10 @@ TEST_F(MissionManagerTest, ARestartSelectsTheStoredProgressAndWritesNothing) {
     PlayerPrefs::SetInt(prefkeys::mediKitPack, 7);
     PlayerPrefs::SetInt(prefkeys::TotalXP, 90);
     PlayerPrefs::SetString(prefkeys::SetInitialCurrency, "Set");
+    // ... and the weapon store's first-run values.
+    for (const char* weapon : {"smg-1", "AK47", "M4", "Pistol"})
+        PlayerPrefs::SetString(weapon, prefvalues::WeaponNotOwned);
+    PlayerPrefs::SetString(prefkeys::SetWeaponsRef, prefvalues::Set);
     RecordPrefWrites();
 
     LoadScene("MainMenuUI");
