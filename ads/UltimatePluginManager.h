@@ -92,12 +92,15 @@ public:
     static void SetObserver(Observer observer);
     static void Report(AdReport report);
 
+    // Shows the network's interstitial when it has one ready (the main menu's own buttons and
+    // every placement use it); true when it showed. `placement` names the moment for reports.
+    bool TryInterstitial(AdType network, std::string_view placement);
+
     // Lifecycle
     void Awake() override;
 
 private:
     bool RemoveAds() const;
-    bool TryInterstitial(AdType network, std::string_view placement);
     void AdsOnMissionStatus(const std::vector<MissionAds>& list, int levelNo,
                             std::string_view placement);
     void FallbackToCrossPromotion(std::string_view placement);

@@ -1,10 +1,12 @@
 #include "app/AutoplayBot.h"
+#include "app/AutoplayBot_Survival.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string_view>
 
+#include "app/MenuPilot.h"
 #include "platform/ui/camera.h"
 #include "platform/core/engine.h"
 #include "platform/input/input.h"
@@ -38,12 +40,11 @@ constexpr std::string_view kWonTitle = "MISSION COMPLETED";
 constexpr std::string_view kLostTitle = "MISSION FAILED";
 constexpr std::string_view kNextButton = "NextButton";
 constexpr std::string_view kReplayButton = "ReplayButton";
+constexpr std::string_view kLevelListButton = "LevelListButton";
 constexpr std::string_view kLauncherName = "RPGLauncher";
 
-// How the soldiers and vehicles look to the bot: things on the "Enemy" layer, and the tactical
-// soldiers on the "NPC" layer.
+// How the soldiers and vehicles look to the bot: things on the "Enemy" layer.
 constexpr std::string_view kEnemyLayerName = "Enemy";
-constexpr std::string_view kNpcLayerName = "NPC";
 
 // A person reads an overlay before tapping it away (frames of 1/60 s).
 constexpr int kReadFrames = 20;
@@ -86,10 +87,10 @@ bool Belongs(const Transform& t, const Transform& ancestor) {
     return &t == &ancestor || t.IsChildOf(ancestor);
 }
 
-// The soldier or vehicle a hit zone belongs to: the topmost object of the enemy layer above it.
-SceneObject& EnemyBody(SceneObject& part, int enemyLayer) {
+// The soldier or vehicle a hit zone belongs to: the topmost object of the enemy layers above it.
+SceneObject& EnemyBody(SceneObject& part, int enemyLayers) {
     Transform* t = &part.transform();
-    while (t->parent() && t->parent()->gameObject().layer() == enemyLayer)
+    while (t->parent() && (enemyLayers >> t->parent()->gameObject().layer() & 1))
         t = t->parent();
     return t->gameObject();
 }
@@ -212,6 +213,7 @@ void AutoplayBot::CollectWidgets() {
 }
 
 void AutoplayBot::Think() {
+    if (menuPilot_ && menuPilot_->Think()) return;
     // A replay reloads the scene under the same name, so the bot watches one of its objects.
     const std::string& active = SceneManager::GetActiveSceneName();
     if (active != scene_ || !sceneMarker_) {
@@ -268,7 +270,11 @@ bool AutoplayBot::PressResultButton() {
             Transform* row = object.transform().parent();
             Transform* body = row ? row->parent() : nullptr;
             if (!body) continue;
-            if (Transform* b = body->Find(won ? kNextButton : kReplayButton)) {
+            const std::string_view choice =
+                settings_.resultChoice == ResultChoice::ThroughMenus ? kLevelListButton
+                : won                                                ? kNextButton
+                                                                     : kReplayButton;
+            if (Transform* b = body->Find(choice)) {
                 resultButton_ = ButtonOn(b->gameObject());
                 resultWon_ = won;
             }
@@ -412,12 +418,11 @@ bool AutoplayBot::InSight(const Camera& camera, const Collider& part, const Scen
 }
 
 bool AutoplayBot::Look(const Camera& camera, Sighting& out) {
-    int mask = 0;
-    for (std::string_view name : {kEnemyLayerName, kNpcLayerName})
-        if (const int layer = LayerMask::NameToLayer(name); layer >= 0) mask |= 1 << layer;
-    if (mask == 0) return false;
+    const int enemyLayer = LayerMask::NameToLayer(kEnemyLayerName);
+    const int enemyLayers = (enemyLayer < 0 ? 0 : 1 << enemyLayer) | TacticalSoldierLayerMask();
+    if (!enemyLayers) return false;
     const Vector3 eye = camera.transform().position();
-    Physics::OverlapSphereNonAlloc(eye, settings_.sightRange, overlap_, mask,
+    Physics::OverlapSphereNonAlloc(eye, settings_.sightRange, overlap_, enemyLayers,
                                    QueryTriggerInteraction::Collide);
 
     const float tanHalf = std::tan(camera.fieldOfView * 0.5f * Mathf::Deg2Rad);
@@ -425,7 +430,7 @@ bool AutoplayBot::Look(const Camera& camera, Sighting& out) {
     candidates_.clear();
     for (Collider* collider : overlap_) {
         if (!collider || !collider->isActiveAndEnabled()) continue;
-        SceneObject& body = EnemyBody(collider->gameObject(), collider->gameObject().layer());
+        SceneObject& body = EnemyBody(collider->gameObject(), enemyLayers);
         const Bounds bounds = collider->bounds();
         const bool vehicle = std::max(bounds.extents.x, bounds.extents.z) * 2.0f > kVehicleSize;
         const bool kept = keptTarget_.Get() == &body;

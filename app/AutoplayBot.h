@@ -25,6 +25,7 @@
 namespace sable {
 
 class Camera;
+class MenuPilot;
 
 class AutoplayBot {
 public:
@@ -32,6 +33,7 @@ public:
     enum class ResultChoice : std::uint8_t {
         NextOrReplay,  // the next level after a win, the same level again after a loss
         Stay,          // leave the result screen alone (the caller decides what comes next)
+        ThroughMenus,  // back to the menu's level list, which offers the next level after a win
     };
 
     struct Settings {
@@ -84,6 +86,9 @@ public:
 
     // Lets go of everything it holds (between levels, or when it stops playing).
     void ReleaseAll();
+
+    // Hands the menu scenes to `pilot` (not owned; nullptr: the bot only plays levels).
+    void SetMenuPilot(MenuPilot* pilot) { menuPilot_ = pilot; }
 
     const Settings& settings() const { return settings_; }
     const Stats& stats() const { return stats_; }
@@ -146,6 +151,7 @@ private:
 
     Settings settings_;
     Stats stats_;
+    MenuPilot* menuPilot_ = nullptr;
     std::mt19937_64 random_;
 
     // The shown widgets the bot knows by name, found once per scene (inactive ones included:

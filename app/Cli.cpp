@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "app/MenuPilot.h"
 #include "app/PlayCommand.h"
 #include "content/Content.h"
 #include "content/MissionCatalogue.h"
@@ -248,6 +249,8 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         ->capture_default_str();
     play->add_option("--trace", playTrace, "Write a JSON-lines trace of the game to FILE");
     play->add_flag("--realtime", playOptions.realtime, "Run at the speed of the wall clock");
+    play->add_flag("--unlocked", playOptions.unlocked,
+                   "Play --level even when this save has not unlocked it (development)");
 
     try {
         app.parse(argc, argv);
@@ -340,6 +343,14 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         }
         if (const std::string problem = ValidatePlayOptions(checked, catalogue); !problem.empty())
             return Usage(*play, err, problem);
+        std::string locked;
+        try {
+            locked = LockedLevelProblem(options, playOptions, catalogue);
+        } catch (const std::exception& e) {
+            err << "sableops: " << e.what() << "\n";
+            return kExitFailure;
+        }
+        if (!locked.empty()) return Usage(*play, err, locked);
     }
 
     try {

@@ -558,7 +558,9 @@ Routine NpcSoldier::RotateTowards(Vector3 position, float rotationSpeed, float t
             lastVisibleTargetPosition = look;
         }
         const Vector3 v = look - transform().position();
-        if (v.x == 0.0f || v.z == 0.0f) break;
+        // Only a point straight above or below leaves nothing to turn to; a target lying
+        // exactly along a world axis (x or z zero) is turned to like any other.
+        if (v.x == 0.0f && v.z == 0.0f) break;
         const Quaternion goal = Quaternion::LookRotation(Vector3{v.x, 0.0f, v.z});
         const Quaternion turned =
             Quaternion::Slerp(transform().rotation(), goal, rotationSpeed * Time::deltaTime());

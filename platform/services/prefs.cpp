@@ -188,6 +188,7 @@ struct PrefsStore::Impl {
     int batchDepth = 0;
     std::map<std::string, std::optional<PrefValue>, std::less<>> batchBefore;
     void Hold(std::string_view key, std::optional<PrefValue> value);
+    std::string writeFailure;
 
     ~Impl() { Close(); }
 
@@ -200,9 +201,27 @@ struct PrefsStore::Impl {
         db = nullptr;
     }
 
-    [[noreturn]] void FailWrite(const char* what) const {
-        throw std::runtime_error("prefs: cannot " + std::string(what) + " " + path.string() + ": " +
-                                 sqlite3_errmsg(db));
+    [[noreturn]] void FailWrite(const char* what) {
+        Refuse(what, sqlite3_extended_errcode(db), sqlite3_errmsg(db), sqlite3_system_errno(db));
+    }
+
+    // Throws the message of a write the disk refused, phrased by its cause, and keeps the first
+    // one: a caller between the game and the store may catch it on the way (a routine ends with
+    // it), and whoever runs the game must still learn that saving stopped.
+    [[noreturn]] void Refuse(const char* what, int rc, const std::string& detail, int system) {
+        std::string cause;
+        int primary = rc & 0xff;
+        if (primary == SQLITE_FULL || (primary == SQLITE_IOERR && system == ENOSPC)) {
+            cause = "no space left on the device";
+        } else if (primary == SQLITE_READONLY || (primary == SQLITE_IOERR && system == EROFS)) {
+            cause = "the media is read-only";
+        } else if (primary == SQLITE_IOERR && system != 0) {
+            cause = std::string("I/O error: ") + std::strerror(system);
+        }
+        std::string message = "prefs: cannot " + std::string(what) + " " + path.string() + ": " +
+                              (cause.empty() ? detail : cause + " (" + detail + ")");
+        if (writeFailure.empty()) writeFailure = message;
+        throw std::runtime_error(message);
     }
 
     // Opens the file and loads it. Throws Damage when it is not a store of ours, runtime_error
@@ -378,16 +397,16 @@ struct PrefsStore::Impl {
         int rc = sqlite3_step(stmt);
         if (rc != SQLITE_DONE) {
             std::string message = sqlite3_errmsg(db);
+            int system = sqlite3_system_errno(db);  // before the reset, which forgets it
             sqlite3_reset(stmt);
             sqlite3_clear_bindings(stmt);
-            throw std::runtime_error("prefs: cannot " + std::string(what) + " " + path.string() +
-                                     ": " + message);
+            Refuse(what, rc, message, system);
         }
         sqlite3_reset(stmt);
         sqlite3_clear_bindings(stmt);
     }
 
-    void Bind(int rc) const {
+    void Bind(int rc) {
         if (rc != SQLITE_OK) FailWrite("write");
     }
 
@@ -549,6 +568,9 @@ const std::filesystem::path& PrefsStore::Path() const {
 }
 const std::string& PrefsStore::OpenProblem() const {
     return impl_->openProblem;
+}
+const std::string& PrefsStore::WriteFailure() const {
+    return impl_->writeFailure;
 }
 
 void PrefsStore::SetWriteObserver(WriteObserver observer) {

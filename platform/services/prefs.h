@@ -63,9 +63,10 @@ public:
     // Every entry, ordered by key.
     std::vector<PrefEntry> List() const;
 
-    // Writes replace the key's value and type. A write the disk refuses (full, I/O error) throws
-    // std::runtime_error naming the path and SQLite's message; memory then still matches the disk
-    // and no observer is called.
+    // Writes replace the key's value and type. A write the disk refuses (full, read-only, I/O
+    // error) throws std::runtime_error naming the path and the cause ("no space left on the
+    // device", "the media is read-only") with SQLite's message; memory then still matches the
+    // disk and no observer is called.
     void SetInt(std::string_view key, int value);
     void SetFloat(std::string_view key, float value);
     void SetString(std::string_view key, std::string_view value);
@@ -77,6 +78,10 @@ public:
     const std::filesystem::path& Path() const;
     // The message reported when the file found at open time was damaged or foreign, else "".
     const std::string& OpenProblem() const;
+    // The message of the first write the disk refused since the store opened, else "". Game code
+    // between the store and its runner may catch a refused write (a routine ends with it), so the
+    // runner looks here to learn that saving stopped.
+    const std::string& WriteFailure() const;
 
     // Called after every acknowledged write (for the trace); `value` is nullopt for a delete.
     // DeleteAll reports each key it removed, in key order; deleting an absent key changes nothing

@@ -1,5 +1,7 @@
 #include "platform/services/web.h"
 
+#include <cctype>
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -223,12 +225,50 @@ WebRequest::~WebRequest() {
     WebRequestAccess::Detach(*this);
 }
 
+namespace {
+bool gLoopbackOnly = false;
+
+// The host of an address as a browser would read it: after the scheme, before the path, without
+// user information or port. Lower case.
+std::string HostOf(std::string_view url) {
+    const std::size_t scheme = url.find("://");
+    std::string_view rest = scheme == std::string_view::npos ? url : url.substr(scheme + 3);
+    rest = rest.substr(0, rest.find_first_of("/?#"));
+    if (const std::size_t at = rest.rfind('@'); at != std::string_view::npos) rest = rest.substr(at + 1);
+    if (!rest.empty() && rest.front() == '[') {
+        rest = rest.substr(0, rest.find(']') + 1);
+    } else {
+        rest = rest.substr(0, rest.find(':'));
+    }
+    std::string host(rest);
+    for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return host;
+}
+
+bool IsLoopbackHost(const std::string& host) {
+    return host == "localhost" || host == "[::1]" || host.rfind("127.", 0) == 0;
+}
+}  // namespace
+
+void WebRequest::SetLoopbackOnly(bool only) {
+    gLoopbackOnly = only;
+}
+
+bool WebRequest::loopbackOnly() {
+    return gLoopbackOnly;
+}
+
 std::shared_ptr<WebRequest> WebRequest::Get(std::string_view url, WebRequestOptions options) {
     std::shared_ptr<WebRequest> request(new WebRequest(std::string(url)));
     const CheckedUrl checked = CheckUrl(url);
     if (!checked.problem.empty()) {
         WebRequestAccess::Refuse(*request, WebResult::InvalidUrl,
                                  "GET '" + Printable(url) + "' refused: " + checked.problem);
+        return request;
+    }
+    if (gLoopbackOnly && !IsLoopbackHost(HostOf(checked.fetch))) {
+        WebRequestAccess::Refuse(*request, WebResult::InvalidUrl,
+                                 "GET " + checked.shown + " refused: this run stays on this machine");
         return request;
     }
     CURLM* multi = GlobalInit() ? Multi() : nullptr;

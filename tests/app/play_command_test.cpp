@@ -2,11 +2,14 @@
 // the report line of a level, the trace, and progress carried from one run to the next.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -217,6 +220,8 @@ TEST_F(PlayCommandTest, EditedContentIsReadFromTheContentDirByEveryCommand) {
         {.file = "mission_1.json", .from = "\"health\": 60", .to = "\"health\": 1e400"},
         {.file = "mission_2.json", .from = "\"countdown\": 150", .to = "\"countdown\": 1e400"},
         {.file = "endless.json", .from = "\"damageScale\": 1.1", .to = "\"damageScale\": 1e400"},
+        {.file = "weapons.json", .from = "\"Price\": 2500", .to = "\"Price\": 1e400"},
+        {.file = "prizes.json", .from = "\"amount\": 500", .to = "\"amount\": 1e400"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -233,6 +238,99 @@ TEST_F(PlayCommandTest, EditedContentIsReadFromTheContentDirByEveryCommand) {
             EXPECT_NE(r.err.find("1e400"), std::string::npos) << r.err;
         }
     }
+}
+
+// A small file system mounted for one test; needs the right to mount (root), else skipped.
+class SmallFileSystem {
+public:
+    SmallFileSystem(const fs::path& dir, const std::string& size) : dir_(dir) {
+        fs::create_directories(dir);
+        const std::string command = "mount -t tmpfs -o size=" + size + " tmpfs " +
+                                    tests::ShellQuote(dir.string()) + " 2>/dev/null";
+        mounted_ = ::geteuid() == 0 && std::system(command.c_str()) == 0;
+    }
+    ~SmallFileSystem() {
+        if (mounted_) std::system(("umount " + tests::ShellQuote(dir_.string())).c_str());
+    }
+    bool mounted() const { return mounted_; }
+    bool MakeReadOnly() const {
+        return std::system(("mount -o remount,ro " + tests::ShellQuote(dir_.string())).c_str()) ==
+               0;
+    }
+
+private:
+    fs::path dir_;
+    bool mounted_ = false;
+};
+
+TEST_F(PlayCommandTest, ASaveTheDiskRefusesStopsPlayNamingTheFileAndTheCause) {
+    // The limits bite in the middle of a level, where the game's own routines write.
+    struct Case {
+        const char* name;
+        std::string shell;  // run before sableops
+        const char* cause;  // "" when the cause is only SQLite's own words
+        bool mount = false;
+    } const cases[] = {
+        {.name = "file size limit", .shell = "trap '' XFSZ; ulimit -f 176;", .cause = ""},
+        {.name = "128 KiB file system", .shell = "", .cause = "no space left on the device",
+         .mount = true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dataDir = root / (std::string("data-") + (c.mount ? "mount" : "limit"));
+        std::optional<SmallFileSystem> small;
+        if (c.mount) {
+            small.emplace(dataDir, "128k");
+            if (!small->mounted()) {
+                std::cout << "[  SKIPPED ] " << c.name << ": cannot mount here\n";
+                continue;
+            }
+        }
+        const RunResult r =
+            Run({"play", "--levels", "30", "--data-dir", dataDir.string()}, c.shell + " timeout 60");
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_NE(r.err.find((dataDir / "prefs.sqlite3").string() + ": " + c.cause),
+                  std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find("play stopped"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("no level scene came up"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out.find("Played 30 levels"), std::string::npos) << r.out;
+        // The save is whole: it opens without a word and keeps what the game wrote.
+        const RunResult list = Run({"prefs", "list", "--data-dir", dataDir.string()});
+        EXPECT_EQ(list.status, 0) << list.err;
+        EXPECT_EQ(list.err, "");
+        EXPECT_NE(list.out.find("mediKitPack\tint\t"), std::string::npos) << list.out;
+    }
+}
+
+TEST_F(PlayCommandTest, TheTraceEndsOnAWholeLineWhenKilledAndAFailedTraceWriteStopsPlay) {
+    // Killed at a few moments of a long run: every line is whole JSON, up to the kill.
+    for (const char* delay : {"0.05", "0.2", "0.6"}) {
+        SCOPED_TRACE(std::string("killed after ") + delay + " s");
+        const fs::path trace = root / (std::string("trace-") + delay + ".jsonl");
+        const std::string command =
+            tests::ShellQuote(SABLE_EXECUTABLE) + " play --levels 30 --data-dir " +
+            tests::ShellQuote((root / "data").string()) + " --trace " +
+            tests::ShellQuote(trace.string()) +
+            // From the first line on (start-up speed varies with the machine's load; bounded).
+            " >/dev/null 2>&1 & for i in $(seq 200); do [ -s " + tests::ShellQuote(trace.string()) +
+            " ] && break; sleep 0.05; done; sleep " + delay + "; kill -9 $! 2>/dev/null; wait";
+        std::system(command.c_str());
+        const std::string text = ReadFile(trace);
+        ASSERT_FALSE(text.empty());
+        EXPECT_EQ(text.back(), '\n');
+        std::istringstream lines(text);
+        int lineNo = 0;
+        for (std::string line; std::getline(lines, line);) {
+            ++lineNo;
+            EXPECT_TRUE(nlohmann::json::accept(line)) << "line " << lineNo << ": " << line;
+        }
+    }
+
+    const RunResult full = Play(root / "data", {"--trace", "/dev/full"});
+    EXPECT_EQ(full.status, 1) << full.out << full.err;
+    EXPECT_NE(full.err.find("/dev/full"), std::string::npos) << full.err;
+    EXPECT_NE(full.err.find("No space left on device"), std::string::npos) << full.err;
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ TEST_F(TypedPlayTest, TheBotWinsEveryTypedLevelAndTheTraceTellsOfItsObjectives) 
         const auto dir = root / ("level" + std::to_string(c.level));
         const auto trace = dir / "trace.jsonl";
         const RunResult r = Run({"play", "--data-dir", dir.string(), "--seed", "1", "--mission",
-                                 "Mission_2", "--level", std::to_string(c.level), "--trace",
+                                 "Mission_2", "--level", std::to_string(c.level), "--unlocked", "--trace",
                                  trace.string()});
         ASSERT_EQ(r.status, 0) << r.out << r.err;
         EXPECT_NE(r.out.find("result=complete"), std::string::npos) << r.out;

@@ -67,8 +67,9 @@ protected:
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
-        // The menu scene also stocks the weapon store.
-        fs::copy_file(DefaultContentDataDir() / "weapons.json", dir / "weapons.json");
+        // The menu scene also stocks the weapon store and the daily bonus.
+        for (const char* file : {"weapons.json", "prizes.json"})
+            fs::copy_file(DefaultContentDataDir() / file, dir / file);
     }
     void TearDown() override {
         fs::remove_all(dir);

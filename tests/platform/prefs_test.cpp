@@ -253,6 +253,10 @@ TEST_F(PrefsFileTest, FailedWriteIsReportedAndLeavesMemoryAsOnDisk) {
         EXPECT_FALSE(store->HasKey("name"));
     }
     EXPECT_EQ(notified, 0);
+    // The first refusal stays on record for whoever runs the game, even if the thrower's
+    // caller swallowed it.
+    EXPECT_THAT(store->WriteFailure(), HasSubstr(file.string()));
+    EXPECT_THAT(store->WriteFailure(), HasSubstr("disk on fire"));
 
     Sql(file, "DROP TRIGGER refuse_insert; DROP TRIGGER refuse_delete;");
     store->SetInt("coins", 11);  // the store carries on once the disk does

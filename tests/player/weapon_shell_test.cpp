@@ -113,7 +113,7 @@ class RocketLauncherShellTest : public GameFixture {
 protected:
     void SetUp() override {
         GameFixture::SetUp();
-        RegisterGameContent();
+        RegisterContentWithSkeletonLevel();
         LoadScene("MainMenuUI");
         PlayerPrefs::SetString(prefkeys::Equiped, "Pistol");
         MissionManager* catalogue = MissionManager::Instance();
