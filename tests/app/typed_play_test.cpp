@@ -36,9 +36,9 @@ TEST_F(TypedPlayTest, TheBotWinsEveryTypedLevelAndTheTraceTellsOfItsObjectives) 
         SCOPED_TRACE("level " + std::to_string(c.level));
         const auto dir = root / ("level" + std::to_string(c.level));
         const auto trace = dir / "trace.jsonl";
-        const RunResult r = Run({"play", "--data-dir", dir.string(), "--seed", "1", "--mission",
-                                 "Mission_2", "--level", std::to_string(c.level), "--unlocked", "--trace",
-                                 trace.string()});
+        const RunResult r =
+            Run({"play", "--data-dir", dir.string(), "--seed", "1", "--mission", "Mission_2",
+                 "--level", std::to_string(c.level), "--unlocked", "--trace", trace.string()});
         ASSERT_EQ(r.status, 0) << r.out << r.err;
         EXPECT_NE(r.out.find("result=complete"), std::string::npos) << r.out;
         std::vector<std::string> tasks;
@@ -59,7 +59,8 @@ TEST_F(TypedPlayTest, TheBotWinsEveryTypedLevelAndTheTraceTellsOfItsObjectives) 
         }
         EXPECT_EQ(tasks, c.tasks);
         EXPECT_EQ(bombs, c.bomb ? 1 : 0);
-        EXPECT_EQ(specialDeaths, static_cast<int>(std::count(c.tasks.begin(), c.tasks.end(), "target")));
+        EXPECT_EQ(specialDeaths,
+                  static_cast<int>(std::count(c.tasks.begin(), c.tasks.end(), "target")));
     }
 }
 
