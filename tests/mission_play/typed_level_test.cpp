@@ -25,6 +25,7 @@
 #include "platform/packages/MinimapMarker.h"
 #include "platform/packages/SquadController.h"
 #include "platform/ui/ui.h"
+#include "player/InputControl.h"
 #include "tests/support/GameFixture.h"
 
 namespace sable::tests {
@@ -361,6 +362,26 @@ TEST_F(TypedLevelTest, TheBeginPanelHoldsTheLevelBackUntilItsButton) {
     EXPECT_FALSE(flow->currentLevel.ShowTargetOnStart->activeSelf());
     const WeaponSwitcher& switcher = *controller->ref_PlayerWeapon;
     EXPECT_EQ(switcher.WeaponAt(switcher.IndexOf("RPGLauncher"))->bulletsLeft, 2);
+}
+
+
+TEST_F(TypedLevelTest, AWaveMarkedForItWalksThePlayerOnByItselfAfterItsDelay) {
+    Play(Level(R"({"nextWave": 1, "soldiers": [)" + Soldier(0, 10) + R"(]},
+                 {"nextWave": 1, "PlayerMove": 1, "soldiers": [)" + Soldier(2, 12) + "]}",
+               R"("isPlayerMove": true, "PlayerPos": [{"position": [0, 0, -15]},
+                                                      {"position": [0, 0, -12]}])"));
+    InputControl& input = *Player().GetComponent<InputControl>();
+    Engine::RunForGameSeconds(_LevelManager::kWalkDelay + 1.0);
+    EXPECT_EQ(flow->playerPosIndex, 0);  // wave 0 stays put
+    Kill(0, 1);
+    Engine::RunForGameSeconds(_LevelManager::kWalkDelay - 0.2);
+    EXPECT_EQ(flow->playerPosIndex, 0);
+    Engine::RunForGameSeconds(0.4);
+    EXPECT_EQ(flow->playerPosIndex, 1);
+    ASSERT_TRUE(input.playerLastPos);
+    EXPECT_EQ(input.playerLastPos->name(), "PlayerPos_0");
+    Engine::RunUntil([&] { return Player().transform().position().z > -16.2f; }, 60 * 20);
+    EXPECT_GT(Player().transform().position().z, -16.2f);
 }
 
 }  // namespace
