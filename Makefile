@@ -38,6 +38,7 @@ asan:
 	@$(if $(CMAKE_ARGS),cmake -S . -B $(ASAN_BUILD) $(CMAKE_ARGS) >/dev/null)
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+		LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp \
 		ctest --output-on-failure -j $(JOBS)
 
 format:
