@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <exception>
 #include <memory>
@@ -12,8 +13,11 @@
 #include <system_error>
 #include <vector>
 
+#include "app/BalanceCommand.h"
+#include "app/CheckCommand.h"
 #include "app/MenuPilot.h"
 #include "app/PlayCommand.h"
+#include "app/Window.h"
 #include "content/Content.h"
 #include "content/MissionCatalogue.h"
 #include "platform/services/analytics.h"
@@ -201,7 +205,8 @@ int RunBoot(const GlobalOptions& options, std::ostream& out, std::ostream& err) 
         Analytics::Open(dataDir);
         // A level's navigation mesh is built once and then read back on later runs.
         NavMeshBuildSettings navigation = NavMesh::buildSettings();
-        navigation.cacheFolder = (dataDir / "navmesh-cache").string();
+        // Shared by every save of this user, so a fresh save loads its levels without a build.
+        navigation.cacheFolder = NavMesh::UserCacheFolder();
         NavMesh::SetBuildSettings(navigation);
         ContentOptions content;
         if (options.contentDir) content.dataDir = *options.contentDir;
@@ -283,6 +288,24 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     play->add_flag("--realtime", playOptions.realtime, "Run at the speed of the wall clock");
     play->add_flag("--unlocked", playOptions.unlocked,
                    "Play --level even when this save has not unlocked it (development)");
+    play->add_flag_callback(
+        "--no-shopping", [&playOptions] { playOptions.shopping = false; },
+        "The bot does not shop in the weapon store between levels");
+    FrontEndOptions frontEnd;
+    FrontEndTexts frontEndTexts;
+    AddFrontEndOptions(*play, frontEnd, frontEndTexts);
+
+    CLI::App* replay = app.add_subcommand("replay", "Play a recorded demo back and check its outcome");
+    std::string replayFile;
+    replay->add_option("FILE", replayFile, "The demo file")->required();
+    FrontEndOptions replayFrontEnd;
+    FrontEndTexts replayTexts;
+    AddFrontEndOptions(*replay, replayFrontEnd, replayTexts);
+
+    CLI::App* check = app.add_subcommand(
+        "check", "Build every scene and template and list the set-up mistakes in the content");
+    BalanceCli balance;
+    balance.Add(app);
 
     try {
         app.parse(argc, argv);
@@ -387,14 +410,32 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
             return kExitFailure;
         }
         if (!locked.empty()) return Usage(*play, err, locked);
+        if (const std::string problem = ValidateFrontEnd(*play, frontEnd, frontEndTexts); !problem.empty())
+            return Usage(*play, err, problem);
+    }
+    if (*replay) {
+        if (const std::string problem = ValidateFrontEnd(*replay, replayFrontEnd, replayTexts); !problem.empty())
+            return Usage(*replay, err, problem);
+        replayFrontEnd.replay = replayFile;
     }
 
+    if (balance.chosen())
+        if (const std::string problem = balance.Finish(); !problem.empty())
+            return Usage(*balance.command, err, problem);
+
     try {
+        if (balance.chosen()) return RunBalance(options, balance.options, out, err);
+        if (*play && frontEnd.Needed()) return RunFrontEnd(options, playOptions, frontEnd, out, err);
         if (*play) return RunPlay(options, playOptions, out, err);
+        if (*replay) return RunFrontEnd(options, PlayOptions{}, replayFrontEnd, out, err);
+        if (*check) return RunCheck(options, out, err);
         if (*list) return RunPrefsList(options, out);
         if (*get) return RunPrefsGet(options, getKey, out, err);
         if (*set) return RunPrefsSet(options, setKey, newValue, out);
         if (*reset) return RunPrefsReset(options, out);
+        const char* noWindow = std::getenv("SABLEOPS_NO_WINDOW");
+        if (!*prefs && !(noWindow && *noWindow))
+            if (std::optional<int> played = RunDefaultWindow(options, out, err)) return *played;
         return RunBoot(options, out, err);
     } catch (const std::exception& e) {
         // The data directory or the store could not be opened; the message names the path.

@@ -23,8 +23,6 @@
 #include "mission_play/Level_Manager.h"
 #include "mission_play/MissionManager.h"
 #include "mission_play/PrefKeys.h"
-#include "platform/physics/damage.h"
-#include "platform/services/data_file.h"
 #include "platform/core/engine.h"
 #include "platform/fps/FPSPlayer.h"
 #include "platform/fps/Weapon.h"
@@ -35,6 +33,8 @@
 #include "platform/packages/TouchControls.h"
 #include "platform/packages/WaypointPath.h"
 #include "platform/packages/WeaponLauncher.h"
+#include "platform/physics/damage.h"
+#include "platform/services/data_file.h"
 #include "platform/services/prefs.h"
 #include "platform/ui/ui.h"
 #include "player/InputControl.h"
@@ -502,9 +502,18 @@ TEST_F(Mission1RideTest, OnlyAnEnemyBlastWrecksTheRide) {
         bool wrecks;
     };
     const Hit hits[] = {
-        {"an enemy bullet", DamageKind::Bullet, false, false},
-        {"the player's own blast", DamageKind::Explosion, true, false},
-        {"an enemy blast", DamageKind::Explosion, false, true},
+        {.what = "an enemy bullet",
+         .kind = DamageKind::Bullet,
+         .fromPlayer = false,
+         .wrecks = false},
+        {.what = "the player's own blast",
+         .kind = DamageKind::Explosion,
+         .fromPlayer = true,
+         .wrecks = false},
+        {.what = "an enemy blast",
+         .kind = DamageKind::Explosion,
+         .fromPlayer = false,
+         .wrecks = true},
     };
     for (const Hit& hit : hits) {
         SCOPED_TRACE(hit.what);
