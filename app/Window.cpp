@@ -211,8 +211,7 @@ int RunFrontEnd(const GlobalOptions& global, const PlayOptions& play, FrontEndOp
     // A replay never writes the player's save: it plays on a fresh in-memory store.
     std::unique_ptr<PrefsStore> store;
     if (!replay) {
-        store = PrefsStore::OpenFile(dataDir / kPrefsFileName);
-        if (!store->OpenProblem().empty()) err << "sableops: " << store->OpenProblem() << "\n";
+        store = PrefsStore::OpenFile(dataDir / kPrefsFileName);  // reports damage itself
     }
 
     std::ostringstream traceText;
@@ -292,12 +291,15 @@ int RunFrontEnd(const GlobalOptions& global, const PlayOptions& play, FrontEndOp
         navigation.cacheFolder = (dataDir / "navmesh-cache").string();
         NavMesh::SetBuildSettings(navigation);
         ContentOptions content;
-        if (play.contentDir) content.dataDir = *play.contentDir;
+        if (play.contentDir)
+            content.dataDir = *play.contentDir;
+        else if (global.contentDir)
+            content.dataDir = *global.contentDir;
         try {
             RegisterContent(content);
         } catch (const DataError& e) {
             err << "sableops: " << e.what() << "\n";
-            return kExitFailure;
+            return kExitUsage;
         }
         if (audio) audio->PrepareRegisteredClips();
 
@@ -441,6 +443,12 @@ int RunFrontEnd(const GlobalOptions& global, const PlayOptions& play, FrontEndOp
             if (options.stopAfter && Time::realtimeAsDouble() - runStart >= *options.stopAfter) break;
             if (replay && demoInput->frame() >= replay->frames.size()) break;
             frame();
+            // A save the disk refused may have been caught inside the game; play cannot go on.
+            if (store && !store->WriteFailure().empty()) {
+                err << "sableops: " << store->WriteFailure() << "; play stopped\n";
+                status = kExitFailure;
+                break;
+            }
             InGameController* c = watch.level.Get();
             if (!c) {
                 InGameController* now = InGameController::Instance();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <chrono>
+#include <exception>
 #include <thread>
 
 #include "platform/services/analytics.h"
@@ -318,15 +319,15 @@ void Engine::Step() {
     World& w = W();
     assert(!w.inFrame);
     w.inFrame = true;
-    // An error escaping the frame (a save the disk refused, say) ends it there: the caller may
-    // stop the game and reset the world, which is only allowed between frames.
-    struct FrameEnd {
+    // An error thrown out of the frame (a save the disk refused) still ends it, so whoever runs
+    // the engine can report it and tear the world down.
+    struct EndOnThrow {
         World& w;
-        ~FrameEnd() {
-            w.inFrame = false;
-            w.inFixedStep = false;
+        int unwinding = std::uncaught_exceptions();
+        ~EndOnThrow() {
+            if (std::uncaught_exceptions() > unwinding) w.inFrame = w.inFixedStep = false;
         }
-    } frameEnd{w};
+    } endOnThrow{w};
     ++w.frame;
     w.routines.BeginFrame(w.frame);
 
@@ -373,6 +374,8 @@ void Engine::Step() {
     // 8. Destroys, then scene loads.
     EngineAccess::ProcessPendingDestroys();
     EngineAccess::ProcessSceneLoads();
+
+    w.inFrame = false;
 
     if (w.paced) {
         using Clock = std::chrono::steady_clock;
