@@ -31,27 +31,26 @@ void Chartboost_MobileAds::Start() {
     if (_Instance() != this) return;
     Ref<Chartboost_MobileAds> self(this);
     AdKitListener l;
-    l.shown = [self](const AdEvent& e) {
-        Chartboost_MobileAds* cb = self.Get();
-        if (!cb) return;
+    l.shown = [](const AdEvent& e) {
         if (e.format == AdFormat::Interstitial) Log::Info("didDisplayInterstitial: " + e.placement);
-        else cb->showingVideo_ = e.serial;
     };
     l.loaded = [](const AdEvent& e) {
         if (e.format == AdFormat::Interstitial) Log::Info("didCacheInterstitial: " + e.placement);
     };
     l.completed = [self](const AdEvent& e) {
         Chartboost_MobileAds* cb = self.Get();
-        if (!cb || e.serial == cb->paidVideo_) return;  // one showing pays once
-        cb->paidVideo_ = e.serial;
-        cb->isVideoCompletedBeforeDismissed = true;
-        if (auto* m = UltimatePluginManager::_Instance()) m->OnVideoComplete(cb->rewardType);
+        if (!cb) return;
+        ads::PayOnce("Chartboost", e.serial, [&] {
+            cb->isVideoCompletedBeforeDismissed = true;
+            if (auto* m = UltimatePluginManager::_Instance())
+                m->OnVideoComplete(ads::RewardOf(e, cb->rewardType));
+        });
     };
     l.closed = [self](const AdEvent& e) {
         Chartboost_MobileAds* cb = self.Get();
         if (!cb) return;
         if (e.format == AdFormat::RewardedVideo) {
-            if (!cb->isVideoCompletedBeforeDismissed && cb->paidVideo_ != e.serial)
+            if (!cb->isVideoCompletedBeforeDismissed && !ads::IsPaid("Chartboost", e.serial))
                 if (auto* m = UltimatePluginManager::_Instance())
                     m->OpenAdSkippedPopUp(std::string(ads::kSkippedMessage));
             Guarded([&] { cb->Kit().Load(kRewardedLocation); });
@@ -96,7 +95,7 @@ void Chartboost_MobileAds::ShowChartboostRewarded(const std::string& reward) {
     isVideoCompletedBeforeDismissed = false;
     if (Guarded([&] { return Kit().IsReady(kRewardedLocation); })) {
         rewardType = reward;
-        Guarded([&] { Kit().Show(kRewardedLocation); });
+        Guarded([&] { Kit().Show(kRewardedLocation, rewardType); });
     } else {
         Guarded([&] { Kit().Load(kRewardedLocation); });
     }

@@ -37,8 +37,6 @@ public:
 
 private:
     AdNetworkKit& Kit() const;
-    std::uint64_t showingVideo_ = 0;
-    std::uint64_t paidVideo_ = 0;
 };
 
 }  // namespace sable

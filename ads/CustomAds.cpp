@@ -5,6 +5,7 @@
 #include "ads/CustomAdsURL.h"
 #include "ads/CustomBannerAds.h"
 #include "ads/UltimatePluginManager.h"
+#include "platform/core/engine.h"
 #include "platform/core/random.h"
 #include "platform/services/application.h"
 
@@ -12,7 +13,7 @@ namespace sable {
 
 namespace {
 std::string& StoreHost() {
-    static std::string host = "play.store.example";
+    static std::string host;  // set from the game's settings
     return host;
 }
 }  // namespace
@@ -65,6 +66,16 @@ int ChooseWeighted(const std::vector<CustomAdsData>& candidates, long long r) {
 
 void CustomAdsController::Awake() {
     Service::Claim(this);
+}
+
+int& CustomAdsController::showAdAfter3Load() {
+    static int counter = 1;
+    static bool hooked = [] {
+        Engine::OnReset([] { counter = 1; });
+        return true;
+    }();
+    (void)hooked;
+    return counter;
 }
 
 bool CustomAdsController::ShowCustomBannerAdIfNoAds() {

@@ -19,8 +19,9 @@ public:
     std::vector<CustomAdsData> adsData;
     int showCustomAdsIfNoAdsAvailable = 0;
 
-    // Level starts counted down by the main menu and tested by the level-selection screen.
-    static inline int showAdAfter3Load = 1;
+    // Level starts counted down by the main menu and tested by the level-selection screen: 1 at
+    // the start of each run (Engine::Reset puts it back).
+    static int& showAdAfter3Load();
 
     static CustomAdsController* _Instance() { return Service::Instance(); }
     static bool isCreated() { return Service::IsCreated(); }

@@ -93,18 +93,17 @@ void Facebook_MobileAds::OnKitEvent(const char* what, const AdEvent& e) {
         Log::Info("RewardedVideo ad failed to load with error: " + e.error);
     } else if (w == "shown") {
         Log::Info("RewardedVideo ad logged impression.");
-        showingVideo_ = e.serial;
     } else if (w == "completed") {
-        // One showing pays once, whatever order or number of reports the kit sends.
-        if (e.serial == paidVideo_) return;
-        paidVideo_ = e.serial;
-        isVideoCompleted = true;
-        if (manager) manager->OnVideoComplete(rewardType);
+        if (!ads::PayOnce("Facebook", e.serial, [&] {
+                isVideoCompleted = true;
+                if (manager) manager->OnVideoComplete(ads::RewardOf(e, rewardType));
+            }))
+            return;
         Log::Info("Rewarded video ad completed");
     } else if (w == "closed") {
         Log::Info("Rewarded video ad did close.");
         didCloseRewarded = true;
-        if (!isVideoCompleted && paidVideo_ != e.serial && manager)
+        if (!isVideoCompleted && !ads::IsPaid("Facebook", e.serial) && manager)
             manager->OpenAdSkippedPopUp(std::string(ads::kSkippedMessage));
         rewardedVideoAd = false;
         if (manager) manager->LoadFBAdWithDelay("RewardedVideo");
@@ -145,7 +144,7 @@ void Facebook_MobileAds::ShowRewardedVideo() {
     if (isLoadedRewarded) {
         isLoadedRewarded = false;
         isVideoCompleted = false;
-        Guarded([&] { Kit().Show(rewardedVideolId); });
+        Guarded([&] { Kit().Show(rewardedVideolId, rewardType); });
     } else {
         LoadRewardedVideo();
     }

@@ -63,8 +63,6 @@ public:
 private:
     AdNetworkKit& Kit() const;
     void OnKitEvent(const char* what, const AdEvent& e);
-    std::uint64_t showingVideo_ = 0;  // serial of the video being shown
-    std::uint64_t paidVideo_ = 0;     // serial of the last video that paid
 };
 
 }  // namespace sable

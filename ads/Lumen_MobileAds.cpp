@@ -20,23 +20,21 @@ void Lumen_MobileAds::Start() {
     if (_Instance() != this) return;
     Ref<Lumen_MobileAds> self(this);
     AdKitListener l;
-    l.shown = [self](const AdEvent& e) {
-        if (Lumen_MobileAds* lu = self.Get(); lu && e.format == AdFormat::RewardedVideo)
-            lu->showingVideo_ = e.serial;
-    };
     l.failed = [self](const AdEvent& e) {
         if (Lumen_MobileAds* lu = self.Get()) lu->KeepLoaded(e.placement);
     };
     // Only the rewarded placement's finish counts.
     l.completed = [self](const AdEvent& e) {
         Lumen_MobileAds* lu = self.Get();
-        if (!lu || e.placement != lu->rewardedPlacementId || e.serial == lu->paidVideo_) return;
-        lu->paidVideo_ = e.serial;
-        if (auto* m = UltimatePluginManager::_Instance()) m->OnVideoComplete(lu->rewardType);
+        if (!lu || e.placement != lu->rewardedPlacementId) return;
+        ads::PayOnce("Lumen", e.serial, [&] {
+            if (auto* m = UltimatePluginManager::_Instance())
+                m->OnVideoComplete(ads::RewardOf(e, lu->rewardType));
+        });
     };
     l.skipped = [self](const AdEvent& e) {
         Lumen_MobileAds* lu = self.Get();
-        if (!lu || e.placement != lu->rewardedPlacementId || e.serial == lu->paidVideo_) return;
+        if (!lu || e.placement != lu->rewardedPlacementId || ads::IsPaid("Lumen", e.serial)) return;
         if (auto* m = UltimatePluginManager::_Instance())
             m->OpenAdSkippedPopUp(std::string(ads::kSkippedMessage));
     };
@@ -86,7 +84,7 @@ bool Lumen_MobileAds::isLumenRewardedVideoLoaded() {
 
 void Lumen_MobileAds::ShowLumenRewardedVideo(const std::string& reward) {
     rewardType = reward;
-    if (isLumenRewardedVideoLoaded()) Guarded([&] { Kit().Show(rewardedPlacementId); });
+    if (isLumenRewardedVideoLoaded()) Guarded([&] { Kit().Show(rewardedPlacementId, rewardType); });
 }
 
 void Lumen_MobileAds::ShowLumenBanner() {

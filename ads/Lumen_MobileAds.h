@@ -43,8 +43,6 @@ private:
     Routine ShowBannerWhenReady();
     // The network manages its own readiness: it keeps one ad of each placement loading.
     void KeepLoaded(const std::string& placement);
-    std::uint64_t showingVideo_ = 0;
-    std::uint64_t paidVideo_ = 0;
 };
 
 }  // namespace sable

@@ -17,6 +17,8 @@
 
 namespace sable {
 
+class MainUIController;
+
 class UltimatePluginManager : public Component {
     using Service = SingleService<UltimatePluginManager>;
 
@@ -27,7 +29,7 @@ public:
     const Template* genericPopUpWithCanvas = nullptr;
 
     // --- State ----------------------------------------------------------------------------
-    Ref<Component> ref_MainUIController;  // the main menu's controller, looked up when missing
+    Ref<MainUIController> ref_MainUIController;  // the main menu's, looked up when missing
     bool disableSomeAds = false;
 
     // Class-wide, one copy for the run.
@@ -92,12 +94,15 @@ public:
     static void SetObserver(Observer observer);
     static void Report(AdReport report);
 
+    // Shows the network's interstitial when it has one ready (the main menu's own buttons and
+    // every placement use it); true when it showed. `placement` names the moment for reports.
+    bool TryInterstitial(AdType network, std::string_view placement);
+
     // Lifecycle
     void Awake() override;
 
 private:
     bool RemoveAds() const;
-    bool TryInterstitial(AdType network, std::string_view placement);
     void AdsOnMissionStatus(const std::vector<MissionAds>& list, int levelNo,
                             std::string_view placement);
     void FallbackToCrossPromotion(std::string_view placement);
@@ -107,7 +112,7 @@ private:
     void ShowInOrder(std::string_view placement, std::initializer_list<AdType> order);
     Routine loadFBVideoAdWithDelay();
     Routine loadFBRewardedVideoAdWithDelay();
-    Component* FindMainUI();
+    MainUIController* FindMainUI();
     void OnFreeCash200Granted();
     void GiveGrenades(int n);
     void RaisePopUp(const std::string& title, const std::string& msg, const std::string& button);

@@ -1,10 +1,13 @@
 #include "app/AutoplayBot.h"
+#include "app/AutoplayBot_Survival.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string_view>
 
+#include "app/AutoplayBot_Shop.h"
+#include "app/MenuPilot.h"
 #include "platform/ui/camera.h"
 #include "platform/core/engine.h"
 #include "platform/input/input.h"
@@ -38,6 +41,8 @@ constexpr std::string_view kWonTitle = "MISSION COMPLETED";
 constexpr std::string_view kLostTitle = "MISSION FAILED";
 constexpr std::string_view kNextButton = "NextButton";
 constexpr std::string_view kReplayButton = "ReplayButton";
+constexpr std::string_view kLevelListButton = "LevelListButton";
+constexpr std::string_view kHomeButton = "HomeButton";
 constexpr std::string_view kLauncherName = "RPGLauncher";
 
 // How the soldiers and vehicles look to the bot: things on the "Enemy" layer.
@@ -84,10 +89,10 @@ bool Belongs(const Transform& t, const Transform& ancestor) {
     return &t == &ancestor || t.IsChildOf(ancestor);
 }
 
-// The soldier or vehicle a hit zone belongs to: the topmost object of the enemy layer above it.
-SceneObject& EnemyBody(SceneObject& part, int enemyLayer) {
+// The soldier or vehicle a hit zone belongs to: the topmost object of the enemy layers above it.
+SceneObject& EnemyBody(SceneObject& part, int enemyLayers) {
     Transform* t = &part.transform();
-    while (t->parent() && t->parent()->gameObject().layer() == enemyLayer)
+    while (t->parent() && (enemyLayers >> t->parent()->gameObject().layer() & 1))
         t = t->parent();
     return t->gameObject();
 }
@@ -164,6 +169,7 @@ void AutoplayBot::OnNewScene() {
     resultFrames_ = 0;
     resultPressed_ = false;
     sceneMarker_.Reset();
+    ResetObjectives();
     // A root object of the scene: the level's own, which lasts as long as the scene does.
     for (const auto& object : AllSceneObjects())
         if (!object->IsDestroyPending() && !object->transform().parent() &&
@@ -209,6 +215,8 @@ void AutoplayBot::CollectWidgets() {
 }
 
 void AutoplayBot::Think() {
+    if (shop_ && shop_->Think()) return;
+    if (menuPilot_ && menuPilot_->Think()) return;
     // A replay reloads the scene under the same name, so the bot watches one of its objects.
     const std::string& active = SceneManager::GetActiveSceneName();
     if (active != scene_ || !sceneMarker_) {
@@ -242,7 +250,10 @@ void AutoplayBot::Think() {
 
     UseMedikitWhenLow();
     FollowArrow();
-    if (const Camera* camera = Camera::main()) Fight(*camera);
+    if (const Camera* camera = Camera::main()) {
+        Fight(*camera);
+        PlayObjectives(*camera);
+    }
 }
 
 bool AutoplayBot::PressResultButton() {
@@ -262,7 +273,12 @@ bool AutoplayBot::PressResultButton() {
             Transform* row = object.transform().parent();
             Transform* body = row ? row->parent() : nullptr;
             if (!body) continue;
-            if (Transform* b = body->Find(won ? kNextButton : kReplayButton)) {
+            const std::string_view choice =
+                settings_.resultChoice == ResultChoice::ThroughMainMenu ? kHomeButton
+                : settings_.resultChoice == ResultChoice::ThroughMenus  ? kLevelListButton
+                : won                                                ? kNextButton
+                                                                     : kReplayButton;
+            if (Transform* b = body->Find(choice)) {
                 resultButton_ = ButtonOn(b->gameObject());
                 resultWon_ = won;
             }
@@ -407,9 +423,10 @@ bool AutoplayBot::InSight(const Camera& camera, const Collider& part, const Scen
 
 bool AutoplayBot::Look(const Camera& camera, Sighting& out) {
     const int enemyLayer = LayerMask::NameToLayer(kEnemyLayerName);
-    if (enemyLayer < 0) return false;
+    const int enemyLayers = (enemyLayer < 0 ? 0 : 1 << enemyLayer) | TacticalSoldierLayerMask();
+    if (!enemyLayers) return false;
     const Vector3 eye = camera.transform().position();
-    Physics::OverlapSphereNonAlloc(eye, settings_.sightRange, overlap_, 1 << enemyLayer,
+    Physics::OverlapSphereNonAlloc(eye, settings_.sightRange, overlap_, enemyLayers,
                                    QueryTriggerInteraction::Collide);
 
     const float tanHalf = std::tan(camera.fieldOfView * 0.5f * Mathf::Deg2Rad);
@@ -417,7 +434,7 @@ bool AutoplayBot::Look(const Camera& camera, Sighting& out) {
     candidates_.clear();
     for (Collider* collider : overlap_) {
         if (!collider || !collider->isActiveAndEnabled()) continue;
-        SceneObject& body = EnemyBody(collider->gameObject(), enemyLayer);
+        SceneObject& body = EnemyBody(collider->gameObject(), enemyLayers);
         const Bounds bounds = collider->bounds();
         const bool vehicle = std::max(bounds.extents.x, bounds.extents.z) * 2.0f > kVehicleSize;
         const bool kept = keptTarget_.Get() == &body;

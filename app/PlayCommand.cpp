@@ -7,21 +7,28 @@
 #include <ostream>
 
 #include "app/AutoplayBot.h"
+#include "app/AutoplayBot_Shop.h"
+#include "app/MenuPilot.h"
 #include "app/Trace.h"
+#include "content/ConsentScene.h"
 #include "content/Content.h"
+#include "content/MissionCatalogue.h"
 #include "mission_play/BaseUI.h"
 #include "mission_play/InGameController.h"
 #include "mission_play/Level_Manager.h"
+#include "mission_play/_LevelManager.h"
 #include "mission_play/MissionManager.h"
 #include "mission_play/PrefKeys.h"
 #include "mission_play/StoreManager.h"
 #include "platform/services/analytics.h"
+#include "platform/services/application.h"
 #include "platform/services/data_file.h"
 #include "platform/core/engine.h"
 #include "platform/input/input.h"
 #include "platform/core/log.h"
 #include "platform/navigation/navigation.h"
 #include "platform/services/prefs.h"
+#include "platform/services/web.h"
 #include "platform/core/random.h"
 #include "platform/core/scene.h"
 
@@ -30,13 +37,14 @@ namespace {
 
 constexpr std::string_view kMenuScene = "MainMenuUI";
 constexpr std::string_view kSelectedMissionKey = prefkeys::CurrentUnLockedMission;
-constexpr int kMenuFrames = 3;
 // The most levels one call plays; more is surely a slip of the keyboard.
 constexpr int kMaxLevels = 1000;
 // Simulated seconds allowed for a scene to come up, and for time frozen behind a panel nobody
 // closes (the game clock then stands still, so the game-time cap alone would never end it).
 constexpr double kLoadSeconds = 60.0;
 constexpr double kFrozenAllowance = 120.0;
+// Simulated seconds from a level's result to its result screen (the game waits 1.5 or 2 s).
+constexpr double kResultSeconds = 60.0;
 
 using Clock = std::chrono::steady_clock;
 
@@ -49,7 +57,12 @@ public:
     }
     ~PlaySession() {
         Engine::SetPacedToWallClock(false);
-        Engine::Reset();
+        try {
+            Engine::Reset();
+        } catch (const std::exception&) {
+            // A write refused while the world goes away is in the store's WriteFailure, which
+            // RunPlay reads once the session is over.
+        }
         store_.SetWriteObserver(nullptr);
     }
     PlaySession(const PlaySession&) = delete;
@@ -69,23 +82,60 @@ double Seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
-// One frame as the player would live it: look and decide, the frame, then the instrument.
-void Frame(AutoplayBot& bot, Trace* trace) {
-    bot.Think();
-    Engine::Step();
-    if (trace) trace->Poll();
-}
+// Runs the game frame by frame and stops it when the environment fails it: a save write the
+// disk refused (the game's own code may have caught it on the way and gone on without saving)
+// or a trace line that could not be written.
+class FrameRunner {
+public:
+    FrameRunner(AutoplayBot& bot, Trace* trace, const PrefsStore& store)
+        : bot_(bot), trace_(trace), store_(store) {}
 
-// Runs frames until a level controller other than `previous` is up; nullptr when none came.
-// `previous` is a weak handle: the next level's controller may be built at the address the last
-// one freed.
-InGameController* WaitForLevel(AutoplayBot& bot, Trace* trace,
-                               const Ref<InGameController>& previous) {
+    // One frame as the player would live it: look and decide, the frame, then the instrument.
+    // False when play must stop; Problem() then says why.
+    bool Frame() {
+        if (!problem_.empty()) return false;
+        try {
+            bot_.Think();
+            Engine::Step();
+            if (trace_) trace_->Poll();
+        } catch (const std::exception& e) {
+            problem_ = e.what();
+        }
+        // The store's own account names the file and the cause, whoever caught the error.
+        if (!store_.WriteFailure().empty()) {
+            problem_ = store_.WriteFailure();
+        } else if (trace_ && !trace_->Failure().empty()) {
+            problem_ = trace_->Failure();
+        }
+        return problem_.empty();
+    }
+    // Checks the environment without a frame (after the last one).
+    bool Healthy() {
+        if (problem_.empty() && !store_.WriteFailure().empty()) problem_ = store_.WriteFailure();
+        if (problem_.empty() && trace_ && !trace_->Failure().empty()) problem_ = trace_->Failure();
+        return problem_.empty();
+    }
+    const std::string& Problem() const { return problem_; }
+    Trace* trace() const { return trace_; }
+
+private:
+    AutoplayBot& bot_;
+    Trace* trace_;
+    const PrefsStore& store_;
+    std::string problem_;
+};
+
+// Runs frames until a level controller other than `previous` is up; nullptr when none came
+// within the load allowance or play had to stop. `previous` is a weak handle: the next level's
+// controller may be built at the address the last one freed.
+// The menus may refuse the way there (a locked level): MenuPilot::problem() then says so.
+InGameController* WaitForLevel(FrameRunner& runner, const Ref<InGameController>& previous,
+                               const MenuPilot& menus) {
     const double start = Time::realtimeAsDouble();
-    while (Time::realtimeAsDouble() - start < kLoadSeconds) {
+    while (Time::realtimeAsDouble() - start < kLoadSeconds && menus.problem().empty()) {
         InGameController* c = InGameController::Instance();
         if (c && c != previous.Get() && !c->gameObject().IsDestroyPending()) return c;
-        Frame(bot, trace);
+        if (!runner.Frame()) return nullptr;
     }
     return nullptr;
 }
@@ -151,7 +201,6 @@ int RunPlay(const GlobalOptions& global, const PlayOptions& options, std::ostrea
     if (options.trace) trace = std::make_unique<Trace>(*options.trace);
 
     store = PrefsStore::OpenFile(dataDir / kPrefsFileName);
-    if (!store->OpenProblem().empty()) err << "sableops: " << store->OpenProblem() << "\n";
 
     int status = kExitOk;
     {
@@ -180,33 +229,74 @@ int RunPlay(const GlobalOptions& global, const PlayOptions& options, std::ostrea
         Input::SetSource(nullptr);
         Engine::SetPacedToWallClock(options.realtime);
 
+        // The bot's phone is online, so the (simulated) ad networks fill; but nothing it plays
+        // reaches beyond this machine, and a seed replays the same game.
+        WebRequest::SetLoopbackOnly(true);
+
         AutoplayBot::Settings settings;
         settings.seed = global.seed;
+        // The shop is on the main menu: a shopping bot goes home between levels, not to the list.
+        settings.resultChoice = options.shopping ? AutoplayBot::ResultChoice::ThroughMainMenu
+                                                 : AutoplayBot::ResultChoice::ThroughMenus;
         AutoplayBot bot(settings);
+        // The way through the menus: the mission asked for, else the one the save selected.
+        const std::vector<Mission> missions =
+            LoadMissionCatalogue(content.dataDir / "missions.json");
+        std::string mission = options.mission.value_or(store->GetString(kSelectedMissionKey));
+        if (!FindMission(missions, mission) && !missions.empty())
+            mission = missions.front().MissionName;
+        MenuPilot::Goal goal = MenuPilot::GoalFor(mission, missions);
+        goal.level = options.level;
+        goal.allowLocked = options.unlocked;
+        MenuPilot menus(goal);
+        bot.SetMenuPilot(&menus);
+        AutoplayShop shop;
+        if (options.shopping) bot.SetShop(&shop);
+        if (trace)
+            shop.onPurchase = [t = trace.get()](const AutoplayShop::Purchase& p) {
+                t->Write("purchase",
+                         {{"item", p.item}, {"price", p.price}, {"coins", p.coinsLeft}});
+            };
 
-        SceneManager::LoadSceneImmediate(kMenuScene);  // the trace hears of it from the load
-        for (int i = 0; i < kMenuFrames; ++i)
-            Frame(bot, trace.get());
-        MissionManager* catalogue = MissionManager::Instance();
-        if (SceneManager::GetActiveSceneName() != kMenuScene || !catalogue) {
-            err << "sableops: the scene \"" << kMenuScene << "\" did not load\n";
+        FrameRunner runner(bot, trace.get(), *store);
+        // Says why play stops when the environment failed it, and answers the exit status.
+        const auto stopped = [&]() {
+            err << "sableops: " << runner.Problem() << "; play stopped\n";
+            return kExitFailure;
+        };
+
+        // The game starts where a player's does: the consent scene, then the main menu.
+        try {
+            SceneManager::LoadSceneImmediate(kConsentSceneName);  // the trace hears of it
+        } catch (const std::exception&) {
+            if (runner.Healthy()) throw;
+        }
+        if (!runner.Healthy()) return stopped();
+        if (SceneManager::GetActiveSceneName() != kConsentSceneName) {
+            err << "sableops: the scene \"" << kConsentSceneName << "\" did not load\n";
             return kExitFailure;
         }
-        // The menu's choice, made the way its screens make it.
-        if (options.mission) catalogue->SetSelectedMission(*options.mission);
-        if (catalogue->GetMissionType().empty() && !catalogue->TotalMissions.empty())
-            catalogue->SetSelectedMission(catalogue->TotalMissions.front().MissionName);
-        if (options.level) catalogue->SelectedLevel = *options.level - 1;
-        SceneManager::LoadScene(catalogue->GetSceneName());
 
         Ref<InGameController> previous;
         int won = 0;
         for (int played = 0; played < options.levels; ++played) {
             const Clock::time_point wallStart = Clock::now();
-            InGameController* controller = WaitForLevel(bot, trace.get(), previous);
+            InGameController* controller = WaitForLevel(runner, previous, menus);
+            if (!runner.Healthy()) {
+                status = stopped();
+                break;
+            }
             if (!controller) {
-                err << "sableops: no level scene came up\n";
-                status = kExitFailure;
+                if (!menus.problem().empty()) {
+                    err << "sableops: " << menus.problem() << "\n";
+                    status = kExitUsage;
+                } else if (!MissionManager::Instance()) {
+                    err << "sableops: the scene \"" << kMenuScene << "\" did not load\n";
+                    status = kExitFailure;
+                } else {
+                    err << "sableops: no level scene came up\n";
+                    status = kExitFailure;
+                }
                 break;
             }
             previous = controller;
@@ -223,23 +313,34 @@ int RunPlay(const GlobalOptions& global, const PlayOptions& options, std::ostrea
                 report.mission = m->GetSelectedMission();
                 report.level = m->SelectedLevel + 1;
             }
-            bool ended = false, timedOut = false;
-            while (true) {
-                Frame(bot, trace.get());
+            bool ended = false, timedOut = false, noResultScreen = false;
+            double endedAt = 0.0;
+            // Every state of the level has its bound: undecided, game and real time; decided,
+            // the wait for the result screen; in any state, the real-time cap.
+            while (runner.Frame()) {
                 InGameController* c = level.Get();
                 if (!c) break;  // the scene went away before its result
+                const double real = Time::realtimeAsDouble() - realStart;
                 if (!ended && (c->isMissionComplete || c->isGameOver)) {
                     ended = true;
+                    endedAt = real;
                     report.result = c->isMissionComplete ? "complete" : "failed";
                 }
                 if (ended && ResultScreenShown()) break;
                 const double game = Time::timeAsDouble() - gameStart;
-                const double real = Time::realtimeAsDouble() - realStart;
-                if (!ended && (game > options.maxLevelSeconds ||
-                               real > options.maxLevelSeconds + kFrozenAllowance)) {
+                if (ended && real - endedAt > kResultSeconds) {
+                    noResultScreen = true;
+                    break;
+                }
+                if (game > options.maxLevelSeconds ||
+                    real > options.maxLevelSeconds + kFrozenAllowance + kResultSeconds) {
                     timedOut = true;
                     break;
                 }
+            }
+            if (!runner.Healthy()) {
+                status = stopped();
+                break;
             }
             InGameController* c = level.Get();
             if (c) {
@@ -249,8 +350,18 @@ int RunPlay(const GlobalOptions& global, const PlayOptions& options, std::ostrea
                 report.headShots = c->TotalHeadShot;
                 if (const auto* flow = dynamic_cast<const Level_Manager*>(c->WaveLevelFlow()))
                     report.waves = flow->TotalWave;
+                if (const auto* typed = dynamic_cast<const _LevelManager*>(c->TypedLevelFlow()))
+                    report.waves = typed->totalWaves;
             }
-            if (timedOut) {
+            if (noResultScreen) {
+                err << "sableops: the level ended (" << report.result
+                    << ") but its result screen never came up\n";
+                status = kExitFailure;
+            } else if (timedOut && ended) {
+                err << "sableops: the level ended (" << report.result
+                    << ") but play did not reach its result screen in time\n";
+                status = kExitFailure;
+            } else if (timedOut) {
                 report.result = "timed_out";
                 if (trace) trace->Write("level_end", {{"result", "failed"}, {"timed_out", true}});
                 status = kExitFailure;
@@ -270,9 +381,14 @@ int RunPlay(const GlobalOptions& global, const PlayOptions& options, std::ostrea
             if (status != kExitOk) break;
         }
         bot.ReleaseAll();
+        if (status == kExitOk && !runner.Healthy()) status = stopped();
         if (status == kExitOk)
             out << "Played " << options.levels << (options.levels == 1 ? " level" : " levels")
                 << ": " << won << " won, " << options.levels - won << " lost.\n";
+    }
+    if (status == kExitOk && !store->WriteFailure().empty()) {
+        err << "sableops: " << store->WriteFailure() << "\n";
+        status = kExitFailure;
     }
     return status;
 }

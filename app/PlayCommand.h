@@ -1,6 +1,7 @@
-// `sableops play`: boots into the main menu, selects a mission and level through the catalogue,
-// loads the level scene and lets the autoplay bot play one or more levels, printing a line of
-// results for each. Progress, coins and experience go to the player's store as in the game.
+// `sableops play`: starts the game at its consent scene and lets the autoplay bot take it from
+// there: through the main menu to the mission and level (by the menus' own buttons), through
+// the level, and back through the menus for the next one, printing a line of results for each
+// level. Progress, coins and experience go to the player's store as in the game.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,10 @@ struct PlayOptions {
     bool realtime = false;
     // Game seconds after which a level still running counts as failed (timed out).
     double maxLevelSeconds = 900.0;
+    // Play --level even when this save has not unlocked it (a development shortcut).
+    bool unlocked = false;
+    // Between levels the bot goes to the weapons screen and buys what it can afford.
+    bool shopping = true;
     // Folder of the game's data files (missions.json, ...); unset: the global option's, else the
     // shipped one.
     std::optional<std::filesystem::path> contentDir;
@@ -59,8 +64,9 @@ std::string StoredMission(const GlobalOptions& global, const std::vector<Mission
 
 // Plays as described above. The caller has validated the options. Results go to `out` one line
 // per level; `reports` (when given) receives them too. Returns kExitOk when every level was
-// played to a result (won or lost), kExitUsage when a data file is bad, kExitFailure when a
-// scene failed to load or a level timed out (play stops there). Throws what opening the trace or the store throws (naming the path).
+// played to a result (won or lost), kExitUsage when a data file is bad or the menus refused a
+// locked level, kExitFailure when a scene failed to load or a level timed out (play stops
+// there). Throws what opening the trace or the store throws (naming the path).
 // Leaves the engine reset when it returns.
 int RunPlay(const GlobalOptions& global, const PlayOptions& options, std::ostream& out,
             std::ostream& err, std::vector<LevelReport>* reports = nullptr);

@@ -1,10 +1,17 @@
 #include "app/Trace.h"
+#include "app/Trace_Typed.h"
 
+#include <fcntl.h>
 #include <nlohmann/json.hpp>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <ostream>
 #include <stdexcept>
 #include <variant>
 
+#include "menus/GenericPopUp.h"
 #include "mission_play/BaseUI.h"
 #include "mission_play/InGameController.h"
 #include "mission_play/Level_Manager.h"
@@ -46,16 +53,18 @@ bool ResultScreenShown() {
 
 Trace::Trace(std::ostream& out) : out_(&out) {}
 
-Trace::Trace(const std::filesystem::path& path)
-    : file_(std::make_unique<std::ofstream>(path, std::ios::binary | std::ios::trunc)) {
-    if (!*file_) throw std::runtime_error("cannot write the trace file " + path.string());
-    out_ = file_.get();
+Trace::Trace(const std::filesystem::path& path) : path_(path) {
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd_ < 0)
+        throw std::runtime_error("cannot write the trace file " + path.string() + ": " +
+                                 std::strerror(errno));
 }
 
 Trace::~Trace() {
     Detach();
     DisconnectPlayer();
     if (out_) out_->flush();
+    if (fd_ >= 0) ::close(fd_);
 }
 
 void Trace::Attach(PrefsStore& store) {
@@ -91,6 +100,8 @@ void Trace::Attach(PrefsStore& store) {
         if (!r.reward.empty()) line["reward"] = r.reward;
         WriteLine(line.dump());
     });
+    popUps_ = GenericPopUp::PopUpShown().Subscribe(
+        [this](std::string_view title) { Write("popup", {{"title", std::string(title)}}); });
     Analytics::SetObserver([this](const AnalyticsEvent& event) {
         Json line = Stamp("analytics");
         line["event"] = event.name;
@@ -107,6 +118,7 @@ void Trace::Detach() {
     store_->SetWriteObserver(nullptr);
     Analytics::SetObserver(nullptr);
     UltimatePluginManager::SetObserver(nullptr);
+    popUps_.Reset();
     SceneManager::sceneLoaded().Remove(sceneHandler_);
     store_ = nullptr;
 }
@@ -120,8 +132,30 @@ void Trace::Write(std::string_view event,
 }
 
 void Trace::WriteLine(const std::string& json) {
-    if (!out_) return;
-    *out_ << json << '\n';
+    if (!failure_.empty()) return;
+    const std::string line = json + '\n';
+    if (fd_ >= 0) {
+        // One write per line (a few hundred bytes): the kernel holds it whole once this returns.
+        std::size_t done = 0;
+        while (done < line.size()) {
+            const ssize_t n = ::write(fd_, line.data() + done, line.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                failure_ = "cannot write the trace file " + path_.string() + ": " +
+                           (n < 0 ? std::strerror(errno) : "nothing was written");
+                return;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+    } else if (out_) {
+        *out_ << line << std::flush;
+        if (!*out_) {
+            failure_ = "cannot write the trace";
+            return;
+        }
+    } else {
+        return;
+    }
     ++lines_;
 }
 
@@ -166,6 +200,7 @@ void Trace::StartLevelWatch() {
     rewarded_ = false;
     coinsAtStart_.reset();
     xpAtStart_.reset();
+    typed_.reset();
 }
 
 void Trace::Poll() {
@@ -173,7 +208,9 @@ void Trace::Poll() {
         hasPendingScene_ = false;
         Write("scene", {{"name", pendingScene_}});
         StartLevelWatch();
+        FindScreens();
     }
+    PollScreens();
     InGameController* controller = InGameController::Instance();
     if (!controller) return;
     if (controller_.Get() != controller) {
@@ -195,8 +232,9 @@ void Trace::Poll() {
         wave_ = flow->CurrentWave;
         Write("wave", {{"index", wave_}});
     }
-    // The controller hands only the typed flow a death's special flag; the wave levels'
-    // soldiers and vehicles are never special targets.
+    PollTyped(*controller);
+    // The controller hands only the typed flow a death's special flag (PollTyped has written the
+    // marked targets'); the wave levels' soldiers and vehicles are never special targets.
     for (; kills_ < controller->TotalEnemyKilled; ++kills_)
         Write("enemy_dead", {{"special", false}});
     for (; headShots_ < controller->TotalHeadShot; ++headShots_)

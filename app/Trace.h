@@ -2,13 +2,20 @@
 // for watching a bot's game afterwards. It is an instrument, not a player: it hooks the
 // preferences store and analytics and polls the level's state once per frame.
 //
-// Events: "scene" (name), "wave" (index), "enemy_dead" (special), "head_shot", "player_hit"
+// Each line reaches the file whole, in one write, before the game goes on: a trace cut short by
+// a crash or a kill still ends on a whole line and holds every event up to that moment.
+//
+// Events: "scene" (name), "screen" (name: the consent and loading panels of the first scene,
+// each menu screen opened, the result screens), "popup" (title), "wave" (index), "enemy_dead" (special), "head_shot", "player_hit"
 // (amount, hp), "level_end" (result: "complete" or "failed"), "reward" (coins, xp),
-// "analytics" (event, params), "prefs" (key, type, value; value null for a delete).
+// "analytics" (event, params), "prefs" (key, type, value; value null for a delete),
+// "purchase" (item, price, coins: what the bot bought in the weapon store and the coins left); in
+// typed levels also "special_task" (kind: "bomb", "hostage", "target" or "extraction"; done: true
+// when the task was achieved, false when it was lost) and "bomb" (time_left in seconds, result:
+// "defused" or "exploded").
 #pragma once
 
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -16,6 +23,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/core/event.h"
 #include "platform/services/analytics.h"
 #include "platform/core/object.h"
 #include "platform/core/scene.h"
@@ -25,14 +33,17 @@ namespace sable {
 class FPSPlayer;
 class InGameController;
 class Level_Manager;
+class MainUIController;
 class PrefsStore;
+class StarterScriptConsent;
 
 class Trace {
 public:
     // Writes to `out` (not owned; it must outlive the trace).
     explicit Trace(std::ostream& out);
     // Writes to the file at `path`, replacing it. Throws std::runtime_error naming the path when
-    // it cannot be opened.
+    // it cannot be opened. A later write that fails is kept in Failure(), never thrown: lines
+    // are written from inside the store's and the analytics' hooks.
     explicit Trace(const std::filesystem::path& path);
     ~Trace();
     Trace(const Trace&) = delete;
@@ -54,6 +65,9 @@ public:
 
     // Lines written so far.
     long lines() const { return lines_; }
+    // Why the last line could not be written (naming the file and the cause), else "". Nothing
+    // more is written after a failure, so the file ends on the last whole line.
+    const std::string& Failure() const { return failure_; }
 
 private:
     void WriteLine(const std::string& json);
@@ -62,10 +76,18 @@ private:
     void DisconnectPlayer();
     void OnPlayerDamaged(float hitPointsLeft);
     void OnPlayerDied();
+    // The screens: looked up once per scene, watched every poll (Trace_Screens.cpp).
+    void FindScreens();
+    void PollScreens();
+    // The typed levels' objectives (Trace_Typed.cpp).
+    struct TypedWatch;
+    void PollTyped(InGameController& controller);
 
-    std::unique_ptr<std::ofstream> file_;
+    std::filesystem::path path_;
+    int fd_ = -1;
     std::ostream* out_ = nullptr;
     long lines_ = 0;
+    std::string failure_;
     PrefsStore* store_ = nullptr;
     std::size_t sceneHandler_ = 0;
     std::string pendingScene_;
@@ -85,6 +107,13 @@ private:
     bool rewarded_ = false;
     std::optional<int> coinsAtStart_;
     std::optional<int> xpAtStart_;
+
+    // The screens of the scene and the one shown at the last poll.
+    Ref<StarterScriptConsent> starter_;
+    Ref<MainUIController> menu_;
+    std::string shownScreen_;
+    Subscription popUps_;
+    std::unique_ptr<TypedWatch> typed_;
 };
 
 }  // namespace sable

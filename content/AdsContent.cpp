@@ -96,7 +96,7 @@ void BuildFullScreenAd(SceneObject& root) {
 
 }  // namespace
 
-AdsContent LoadAdsContent(const std::filesystem::path& file) {
+AdsContent LoadAdsContent(const std::filesystem::path& file, const std::string& storeHost) {
     const DataFile data = ReadDataFile(file);
     const DataView root(data);
     AdsContent c;
@@ -107,10 +107,7 @@ AdsContent LoadAdsContent(const std::filesystem::path& file) {
     c.networks["Chartboost"] =
         ReadNetwork(networks.Required("Chartboost"), {"appId", "appSignature"}, nullptr);
     c.networks["Lumen"] = ReadNetwork(networks.Required("Lumen"), {"gameId"}, "testMode");
-    DataView host = root.Required("storeHost");
-    c.storeHost = host.AsString();
-    if (c.storeHost.empty() || c.storeHost.find_first_of("/:@?# ") != std::string::npos)
-        host.Fail("must be a bare host name");
+    c.storeHost = storeHost;
     c.adsOnMissions.missionCompleteAds = ReadTable(root.Required("missionCompleteAds"));
     c.adsOnMissions.missionFailedAds = ReadTable(root.Required("missionFailedAds"));
     DataView custom = root.Required("customAds");

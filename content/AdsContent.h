@@ -25,11 +25,12 @@ struct AdsContent {
     std::map<std::string, AdNetworkSettings> networks;  // "Facebook", "Chartboost", "Lumen"
     AdsOnMission adsOnMissions;
     std::vector<CustomAdsData> customAds;
-    std::string storeHost;
+    std::string storeHost;  // from the game's settings
 };
 
-// Reads and checks the file; throws DataError naming the file and the element at fault.
-AdsContent LoadAdsContent(const std::filesystem::path& file);
+// Reads and checks the file; throws DataError naming the file and the element at fault. The
+// advertised games' links must be https addresses on `storeHost` (the game's store setting).
+AdsContent LoadAdsContent(const std::filesystem::path& file, const std::string& storeHost);
 
 // "PrefabAds/AdServices": the ad manager, the three network adapters and the cross-promotion
 // controller, each a long-lived single object; "PrefabAds/CustomFullScreenAd": our own ad.

@@ -6,6 +6,7 @@
 #include "enemies/Enemy_Animation.h"
 #include "enemies/Enemy_Health.h"
 #include "enemies/Enemy_Master.h"
+#include "mission_play/InGameController.h"
 #include "npc/AI.h"
 #include "npc/EnemyAIAttack.h"
 #include "npc/EnemyAIController.h"
@@ -38,18 +39,19 @@ struct BodyPart {
     const char* name;
     Vector3 position;        // metres from the feet
     float damageMultiplier;  // on the player's hits
+    bool head;               // a killing shot here is a head shot
     int shape;               // 0 box, 1 sphere, 2 capsule
     Vector3 size;            // box size; x = radius and y = height for the others
     float mass;
 };
 
 const BodyPart kBodyParts[] = {
-    {"Hips", {0, 1.1f, 0}, 1.0f, 0, {0.45f, 0.6f, 0.3f}, 30.0f},
-    {"Head", {0, 1.65f, 0}, 2.0f, 1, {0.13f, 0, 0}, 5.0f},
-    {"LeftArm", {-0.3f, 1.15f, 0}, 0.6f, 2, {0.07f, 0.6f, 0}, 4.0f},
-    {"RightArm", {0.3f, 1.15f, 0}, 0.6f, 2, {0.07f, 0.6f, 0}, 4.0f},
-    {"LeftLeg", {-0.12f, 0.45f, 0}, 0.6f, 2, {0.09f, 0.9f, 0}, 8.0f},
-    {"RightLeg", {0.12f, 0.45f, 0}, 0.6f, 2, {0.09f, 0.9f, 0}, 8.0f},
+    {"Hips", {0, 1.1f, 0}, 1.0f, false, 0, {0.45f, 0.6f, 0.3f}, 30.0f},
+    {"Head", {0, 1.65f, 0}, 2.0f, true, 1, {0.13f, 0, 0}, 5.0f},
+    {"LeftArm", {-0.3f, 1.15f, 0}, 0.6f, false, 2, {0.07f, 0.6f, 0}, 4.0f},
+    {"RightArm", {0.3f, 1.15f, 0}, 0.6f, false, 2, {0.07f, 0.6f, 0}, 4.0f},
+    {"LeftLeg", {-0.12f, 0.45f, 0}, 0.6f, false, 2, {0.09f, 0.9f, 0}, 8.0f},
+    {"RightLeg", {0.12f, 0.45f, 0}, 0.6f, false, 2, {0.09f, 0.9f, 0}, 8.0f},
 };
 
 Collider& AddShape(SceneObject& part, const BodyPart& p) {
@@ -89,12 +91,26 @@ void BuildHitZones(SceneObject& root, bool withBodies) {
             body.useGravity = false;
             body.angularDrag = 3.0f;
         }
-        part.AddComponent<LocationDamage>().damageMultiplier = p.damageMultiplier;
+        auto& zone = part.AddComponent<LocationDamage>();
+        zone.damageMultiplier = p.damageMultiplier;
+        if (p.head)
+            zone.onPlayerKill.Add([] {
+                if (InGameController* game = InGameController::Instance()) ++game->TotalHeadShot;
+            });
     }
+}
+
+// The soldiers' sounds (names and lengths of the clips the sound set provides).
+void GiveVoice(NpcSoldier& soldier) {
+    soldier.alertSnds = {AudioClip::Register("npc_alert_contact", 1.1f),
+                         AudioClip::Register("npc_alert_enemy_spotted", 1.3f)};
+    soldier.tauntSnds = {AudioClip::Register("npc_taunt_come_on", 0.9f),
+                         AudioClip::Register("npc_taunt_suppressing", 1.2f)};
 }
 
 void BuildCommon(SceneObject& root, NpcSoldier& soldier) {
     root.SetLayer(kNpcLayer);
+    GiveVoice(soldier);
     auto& agent = root.AddComponent<NavMeshAgent>();
     agent.speed = 3.0f;
     agent.acceleration = 60.0f;
@@ -131,6 +147,9 @@ void BuildAISoldier(SceneObject& root, bool rocket) {
     damage.removeBody = true;
     damage.bodyStayTime = 15.0f;
     damage.gunStayTime = 10.0f;
+    damage.dieSound = AudioClip::Register("npc_death_cry", 1.2f);
+    gun.firesnd = AudioClip::Register(rocket ? "npc_rocket_launch" : "npc_rifle_shot",
+                                      rocket ? 1.0f : 0.35f);
     root.AddComponent<RemoveBody>().SetEnabled(false);
     auto& bar = root.AddComponent<EnemyHealthBar>();
     bar.EnemyHealthObj = Resources::Load(kNpcHealthBarPath);
@@ -182,12 +201,15 @@ void BuildPackageAISoldier(SceneObject& root) {
     gun.randomShots = 2;
     gun.damage = 6.0f;
     gun.fireRate = 0.12f;
+    gun.firesnd = AudioClip::Register("npc_rifle_shot", 0.35f);
     auto& damage = root.AddComponent<CharacterDamage>();
     damage.hitPoints = 100.0f;
+    damage.dieSound = AudioClip::Register("npc_death_cry", 1.2f);
     damage.deadReplacement = Resources::Load(kNpcRagdollPath);
     damage.removeBody = true;
     damage.bodyStayTime = 5.0f;
     SceneObject& model = Child(root, "Model");
+    model.SetLayer(kNpcLayer);
     auto& animator = model.AddComponent<Animator>();
     animator.AddParameter("AnimState", AnimatorParameterType::Int);
     animator.AddParameter("Attack", AnimatorParameterType::Trigger);

@@ -1,7 +1,8 @@
 #include "menus/GenericPopUp.h"
 
-#include "ads/UltimatePluginManager.h"
+#include "menus/MenuAds.h"
 #include "mission_play/SoundHooks.h"
+#include "platform/core/engine.h"
 #include "platform/services/application.h"
 
 namespace sable {
@@ -26,6 +27,17 @@ void GenericPopUp::Fill(std::string_view Title, std::string_view Msg, std::strin
     if (Text* t = ExitButtonText.Get()) t->text = exitLabel;
     ButtonAction = Action;
     if (SceneObject* exit = ExitButton.Get()) exit->SetActive(HasExitButton);
+    PopUpShown().Invoke(Title);
+}
+
+Event<std::string_view>& GenericPopUp::PopUpShown() {
+    static Event<std::string_view> shown;
+    static bool hooked = [] {
+        Engine::OnReset([] { shown.Clear(); });
+        return true;
+    }();
+    (void)hooked;
+    return shown;
 }
 
 void GenericPopUp::PopUpAction() {
@@ -62,8 +74,7 @@ std::string GenericPopUp::GameStorePageURL() const {
 }
 
 bool GenericPopUp::AskForRewardedVideo() {
-    UltimatePluginManager* ads = UltimatePluginManager::_Instance();
-    return ads && ads->isAnyRewardedVideoAvailable(std::string(kWatchVideoRewardId));
+    return MenuAds::isAnyRewardedVideoAvailable(kWatchVideoRewardId);
 }
 
 }  // namespace sable

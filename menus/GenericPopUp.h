@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/event.h"
 #include "platform/core/scene.h"
 #include "platform/ui/ui.h"
 
@@ -56,6 +57,10 @@ public:
     void PopUpAction();
     // The exit button (and "OK"): click sound, then the pop-up object is destroyed.
     void ClosePopUp();
+
+    // Raised with the title whenever a pop-up is filled (shown to the player), for instruments
+    // such as the play trace. Handlers are dropped by Engine::Reset.
+    static Event<std::string_view>& PopUpShown();
 
     // The address opened by "RATEUS": storeDetailsURL with `id` = the application identifier.
     std::string GameStorePageURL() const;

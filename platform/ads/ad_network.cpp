@@ -9,6 +9,7 @@
 #include "platform/core/scene.h"
 #include "platform/input/input.h"
 #include "platform/services/application.h"
+#include "platform/services/prefs.h"
 #include "platform/ui/ui.h"
 
 namespace sable {
@@ -84,6 +85,35 @@ void AdNetworkKit::Initialize(std::string appId, std::string appSignature,
     appSignature_ = std::move(appSignature);
     placements_ = std::move(placements);
     initialized_ = true;
+    if (PlayerPrefs::HasKey(Key("owed"))) {
+        owed_ = std::make_unique<AdEvent>();
+        owed_->serial = static_cast<std::uint64_t>(PlayerPrefs::GetInt(Key("owed")));
+        owed_->placement = PlayerPrefs::GetString(Key("owedPlacement"));
+        owed_->customData = PlayerPrefs::GetString(Key("owedData"));
+        owed_->format = AdFormat::RewardedVideo;
+    }
+}
+
+std::string AdNetworkKit::Key(std::string_view what) const {
+    std::string key = "adkit.";
+    key += network_;
+    key += '.';
+    key += what;
+    return key;
+}
+
+void AdNetworkKit::Complete(const AdEvent& e) {
+    {
+        PrefsBatch owed;
+        PlayerPrefs::SetInt(Key("owed"), static_cast<int>(e.serial));
+        PlayerPrefs::SetString(Key("owedPlacement"), e.placement);
+        PlayerPrefs::SetString(Key("owedData"), e.customData);
+        owed.Commit();
+    }
+    Raise(listener_.completed, e);
+    PrefsBatch taken;
+    for (const char* what : {"owed", "owedPlacement", "owedData"}) PlayerPrefs::DeleteKey(Key(what));
+    taken.Commit();
 }
 
 AdFormat AdNetworkKit::FormatOf(std::string_view placement) const {
@@ -110,7 +140,7 @@ void AdNetworkKit::Load(std::string_view placement) {
                              [&](const auto& p) { return p.first == placement; });
     if (!initialized_ || !known) {
         AdEvent e{std::string(placement), format, 0,
-                  initialized_ ? "placement not configured" : "kit not initialized"};
+                  initialized_ ? "placement not configured" : "kit not initialized", ""};
         Raise(listener_.failed, e);
         return;
     }
@@ -127,18 +157,22 @@ bool AdNetworkKit::IsReady(std::string_view placement) const {
     return std::find(loaded_.begin(), loaded_.end(), placement) != loaded_.end();
 }
 
-bool AdNetworkKit::Show(std::string_view placement) {
+bool AdNetworkKit::Show(std::string_view placement, std::string_view customData) {
     CheckWorking();
     auto it = std::find(loaded_.begin(), loaded_.end(), placement);
     if (showing_ || it == loaded_.end() || Showing()) return false;
     loaded_.erase(it);
     AdFormat format = FormatOf(placement);
+    // Showings are numbered across runs, so a report owed from an earlier run is told apart.
+    serial_ = static_cast<std::uint64_t>(PlayerPrefs::GetInt(Key("shown"))) + 1;
+    PlayerPrefs::SetInt(Key("shown"), static_cast<int>(serial_));
+    AdEvent event{std::string(placement), format, serial_, "", std::string(customData)};
     if (format == AdFormat::Banner) {
-        Raise(listener_.shown, AdEvent{std::string(placement), format, ++serial_, ""});
+        Raise(listener_.shown, event);
         return true;
     }
     auto s = std::make_unique<ShowingAd>();
-    s->event = AdEvent{std::string(placement), format, ++serial_, ""};
+    s->event = event;
     s->started = Time::realtimeAsDouble();
     s->length = format == AdFormat::RewardedVideo ? behaviour_.videoLength
                                                    : behaviour_.interstitialLength;
@@ -171,13 +205,17 @@ void AdNetworkKit::Finish(bool closedEarly) {
         if (closedEarly) {
             Raise(listener_.skipped, s->event);
         } else {
-            Raise(listener_.completed, s->event);
+            Complete(s->event);
         }
     }
     Raise(listener_.closed, s->event);
 }
 
 void AdNetworkKit::Update() {
+    if (owed_) {
+        std::unique_ptr<AdEvent> owed = std::move(owed_);
+        Complete(*owed);
+    }
     double now = Time::realtimeAsDouble();
     // Loads that are due, oldest first; a listener may start another load meanwhile.
     std::vector<Pending> due;
@@ -187,7 +225,7 @@ void AdNetworkKit::Update() {
         return true;
     });
     for (const Pending& p : due) {
-        AdEvent e{p.placement, p.format, 0, ""};
+        AdEvent e{p.placement, p.format, 0, "", ""};
         bool offline =
             Application::internetReachability() == NetworkReachability::NotReachable;
         if (offline) {

@@ -15,6 +15,11 @@
 //
 // Credentials (app ids, signatures, placement ids) are kept inside the kit and never written
 // to the log, the trace or an error message.
+//
+// Like a real network that owes a reward until the app has taken it, a kit records a completed
+// video in the preferences store ("adkit.<network>.owed", with the showing's number, which
+// counts on across runs) before it reports it, and clears the record once the report returned.
+// A run that ended in between (a crash, a kill) hears of the video again when its kit starts.
 #pragma once
 
 #include <cstdint>
@@ -45,7 +50,8 @@ struct AdEvent {
     std::string placement;
     AdFormat format = AdFormat::Interstitial;
     std::uint64_t serial = 0;
-    std::string error;  // for failed loads
+    std::string error;       // for failed loads
+    std::string customData;  // what the game passed with Show (a reward id), handed back
 };
 
 struct AdKitListener {
@@ -88,7 +94,8 @@ public:
     // An ad of the placement can be shown at once.
     bool IsReady(std::string_view placement) const;
     // Shows the loaded ad of the placement; false (nothing happens) when none is ready.
-    bool Show(std::string_view placement);
+    // `customData` comes back with the showing's reports.
+    bool Show(std::string_view placement, std::string_view customData = {});
     // The person closes the ad showing now (its close button, or the back key before it shows).
     void CloseShowing();
     // Forgets every loaded ad and every load under way (a network expiring its cache).
@@ -118,6 +125,8 @@ private:
     };
 
     void CheckWorking() const;
+    std::string Key(std::string_view what) const;
+    void Complete(const AdEvent& e);
     AdFormat FormatOf(std::string_view placement) const;
     bool Chance(double p);
     void Raise(const std::function<void(const AdEvent&)>& f, const AdEvent& e);
@@ -137,6 +146,7 @@ private:
     std::unique_ptr<ShowingAd> showing_;
     std::uint64_t serial_ = 0;
     AdKitListener listener_;
+    std::unique_ptr<AdEvent> owed_;  // a completion of an earlier run, reported on the next Update
 };
 
 }  // namespace sable

@@ -8,6 +8,7 @@
 #include "platform/services/analytics.h"
 #include "platform/services/application.h"
 #include "platform/audio/audio.h"
+#include "platform/core/diagnostics.h"
 #include "platform/core/engine_internal.h"
 #include "platform/input/input.h"
 #include "platform/core/log.h"
@@ -280,6 +281,7 @@ void Engine::Reset() {
     application_detail::Reset();
     web_detail::Reset();
     analytics_detail::Reset();
+    SetupDiagnostics::Clear();
     Log::SetEnabled(true);
     Log::SetSink(nullptr);
     Random::InitState(1);

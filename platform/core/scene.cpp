@@ -555,6 +555,13 @@ bool Resources::Has(std::string_view path) {
     return W().templates.count(path) > 0;
 }
 
+std::vector<std::string> Resources::Paths() {
+    std::vector<std::string> paths;
+    for (const auto& [path, tmpl] : W().templates)
+        paths.push_back(path);
+    return paths;
+}
+
 // --- scenes -----------------------------------------------------------------------------------
 
 void SceneManager::RegisterScene(std::string name, std::function<void()> build) {
@@ -563,6 +570,13 @@ void SceneManager::RegisterScene(std::string name, std::function<void()> build) 
 
 bool SceneManager::HasScene(std::string_view name) {
     return W().sceneBuilders.count(name) > 0;
+}
+
+std::vector<std::string> SceneManager::SceneNames() {
+    std::vector<std::string> names;
+    for (const auto& [name, build] : W().sceneBuilders)
+        names.push_back(name);
+    return names;
 }
 
 void SceneManager::LoadScene(std::string_view name) {

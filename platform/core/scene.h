@@ -453,6 +453,8 @@ public:
     // The template at `path`, or nullptr (with a warning in the log) when none is registered.
     static const Template* Load(std::string_view path);
     static bool Has(std::string_view path);
+    // Every registered path, sorted (for tools such as the content check).
+    static std::vector<std::string> Paths();
 };
 
 // Builds an instance of `tmpl` under `parent` (scene root when null). With
@@ -496,6 +498,8 @@ public:
     // Registers the builder of the scene called `name`; it runs inside a construction scope.
     static void RegisterScene(std::string name, std::function<void()> build);
     static bool HasScene(std::string_view name);
+    // Every registered scene name, sorted (for tools such as the content check).
+    static std::vector<std::string> SceneNames();
     // Loads at the end of this frame: every object not marked to survive is destroyed first,
     // then the builder runs. An unknown name logs an error and changes nothing.
     static void LoadScene(std::string_view name);

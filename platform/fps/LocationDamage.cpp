@@ -41,6 +41,7 @@ void LocationDamage::Forward(float damage, Vector3 attackDir, Vector3 attackerPo
                           GetComponent<Rigidbody>(), bodyForce);
     if (wasDead || !receiver->IsDead() || !isPlayer) return;
 
+    if (!isExplosion) onPlayerKill.Invoke();
     const Vector3 position = transform().position();
     if (!isExplosion && Vector3::Distance(attackerPos, position) < headShotRange)
         PlayAudioAtPosition::PlayClipAt(headShotSound, position);

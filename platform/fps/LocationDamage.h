@@ -9,6 +9,7 @@
 
 #include "platform/audio/audio.h"
 #include "platform/physics/damage.h"
+#include "platform/core/event.h"
 #include "platform/core/math.h"
 #include "platform/core/scene.h"
 
@@ -28,6 +29,9 @@ public:
     // how many seconds.
     float sloMoKillChance = 0.0f;
     float sloMoKillTime = 0.9f;
+    // Raised when a hit of the player's on this zone kills the character (a head zone's
+    // listener counts the head shot).
+    Event<> onPlayerKill;
 
     // A hit of this zone: direction of travel and where the attacker stood; `attacker` may be
     // null. Forwarded to the character with the struck part's body; does nothing without one.

@@ -1,5 +1,7 @@
 #include "platform/services/web.h"
 
+#include <cctype>
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -62,6 +64,18 @@ std::string Printable(std::string_view text) {
     }
     if (text.size() > kMaxShown) out += "...";
     return out;
+}
+
+// An address as messages may show it: whatever stands before an '@' in its authority (the
+// "user:password@" part) becomes "***", so a refused or redirected address never prints a
+// password, however malformed the rest of it is.
+std::string WithoutCredentials(std::string_view url) {
+    const std::size_t scheme = url.find("://");
+    const std::size_t start = scheme == std::string_view::npos ? 0 : scheme + 3;
+    const std::size_t end = std::min(url.find_first_of("/?#", start), url.size());
+    const std::size_t at = url.substr(0, end).rfind('@');
+    if (at == std::string_view::npos || at < start) return std::string(url);
+    return std::string(url.substr(0, start)) + "***" + std::string(url.substr(at));
 }
 
 // Whitespace and control characters are never part of an address we fetch; curl would read
@@ -166,10 +180,20 @@ struct WebRequestAccess {
         } else if (code == CURLE_OPERATION_TIMEDOUT) {
             request.result_ = WebResult::Timeout;
             request.error_ = prefix + "timed out (" + detail + ")";
-        } else if (code == CURLE_UNSUPPORTED_PROTOCOL || code == CURLE_URL_MALFORMAT) {
-            // Only reachable through a redirect: the first address was checked before.
+        } else if ((code == CURLE_UNSUPPORTED_PROTOCOL || code == CURLE_URL_MALFORMAT) &&
+                   status >= 300 && status < 400) {
+            // The first address was checked before; this is where a redirect pointed.
+            char* target = nullptr;
+            curl_easy_getinfo(t.easy, CURLINFO_REDIRECT_URL, &target);
             request.result_ = WebResult::InvalidUrl;
-            request.error_ = prefix + "redirected to a refused address (" + detail + ")";
+            request.error_ = prefix + "redirected to a refused address" +
+                             (target ? " '" + Printable(WithoutCredentials(target)) + "'" : "") +
+                             " (" + detail + ")";
+        } else if (code == CURLE_UNSUPPORTED_PROTOCOL || code == CURLE_WEIRD_SERVER_REPLY ||
+                   code == CURLE_URL_MALFORMAT) {
+            // An answer, but not HTTP: no status line, or one that cannot be read.
+            request.result_ = WebResult::ProtocolError;
+            request.error_ = prefix + "the answer is not a valid HTTP response (" + detail + ")";
         } else {
             request.result_ = WebResult::ConnectionError;
             request.error_ = prefix + detail;
@@ -223,12 +247,51 @@ WebRequest::~WebRequest() {
     WebRequestAccess::Detach(*this);
 }
 
+namespace {
+bool gLoopbackOnly = false;
+
+// The host of an address as a browser would read it: after the scheme, before the path, without
+// user information or port. Lower case.
+std::string HostOf(std::string_view url) {
+    const std::size_t scheme = url.find("://");
+    std::string_view rest = scheme == std::string_view::npos ? url : url.substr(scheme + 3);
+    rest = rest.substr(0, rest.find_first_of("/?#"));
+    if (const std::size_t at = rest.rfind('@'); at != std::string_view::npos) rest = rest.substr(at + 1);
+    if (!rest.empty() && rest.front() == '[') {
+        rest = rest.substr(0, rest.find(']') + 1);
+    } else {
+        rest = rest.substr(0, rest.find(':'));
+    }
+    std::string host(rest);
+    for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return host;
+}
+
+bool IsLoopbackHost(const std::string& host) {
+    return host == "localhost" || host == "[::1]" || host.rfind("127.", 0) == 0;
+}
+}  // namespace
+
+void WebRequest::SetLoopbackOnly(bool only) {
+    gLoopbackOnly = only;
+}
+
+bool WebRequest::loopbackOnly() {
+    return gLoopbackOnly;
+}
+
 std::shared_ptr<WebRequest> WebRequest::Get(std::string_view url, WebRequestOptions options) {
     std::shared_ptr<WebRequest> request(new WebRequest(std::string(url)));
     const CheckedUrl checked = CheckUrl(url);
     if (!checked.problem.empty()) {
         WebRequestAccess::Refuse(*request, WebResult::InvalidUrl,
-                                 "GET '" + Printable(url) + "' refused: " + checked.problem);
+                                 "GET '" + Printable(WithoutCredentials(url)) +
+                                     "' refused: " + checked.problem);
+        return request;
+    }
+    if (gLoopbackOnly && !IsLoopbackHost(HostOf(checked.fetch))) {
+        WebRequestAccess::Refuse(*request, WebResult::InvalidUrl,
+                                 "GET " + checked.shown + " refused: this run stays on this machine");
         return request;
     }
     CURLM* multi = GlobalInit() ? Multi() : nullptr;

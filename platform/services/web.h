@@ -25,7 +25,7 @@ enum class WebResult {
     InProgress,
     Success,          // the server answered with a status below 400; text() is the body
     ConnectionError,  // no answer: name lookup, refused connection, TLS failure, aborted...
-    ProtocolError,    // the server answered with a status of 400 or more
+    ProtocolError,    // the server answered with a status of 400 or more, or not in HTTP
     Timeout,          // the connection or the whole transfer took longer than allowed
     TooLarge,         // the body exceeded maxBytes
     InvalidUrl,       // not an http or https address, or redirected to one that is not
@@ -49,6 +49,11 @@ public:
     // Starts a GET of `url`. Never throws and never returns null: an address that is refused
     // gives a request that is already done with InvalidUrl.
     static std::shared_ptr<WebRequest> Get(std::string_view url, WebRequestOptions options = {});
+    // While set, only addresses on this machine (localhost, 127.0.0.0/8, [::1]) are fetched;
+    // any other is refused at once (InvalidUrl). For runs that must stay on this machine and
+    // be the same every time, such as the autoplay bot's. Engine::Reset leaves it as it is.
+    static void SetLoopbackOnly(bool only);
+    static bool loopbackOnly();
 
     ~WebRequest();
     WebRequest(const WebRequest&) = delete;

@@ -17,6 +17,7 @@
 #include "platform/ads/ad_network.h"
 #include "platform/core/random.h"
 #include "platform/services/application.h"
+#include "content/AdsContent.h"
 #include "tests/support/GameFixture.h"
 
 namespace sable {
@@ -33,6 +34,9 @@ protected:
         RegisterGameContent();
         UltimatePluginManager::SetObserver([this](const Report& r) { reports.push_back(r); });
         LoadScene("MainMenuUI");
+        // The services the consent scene makes for the run.
+        Instantiate(*Resources::Load(kAdServicesPath));
+        Step(1);
         manager = UltimatePluginManager::_Instance();
         ASSERT_NE(manager, nullptr);
         SetNetworks({});
@@ -293,7 +297,7 @@ TEST_F(AdManagerTest, OneCompletedVideoPaysOnceWhateverTheOrderOfItsReports) {
         kit->CloseShowing();
         kit->SetListener(listener);
         // One showing, told apart from the earlier cases' by its serial.
-        AdEvent e{placement, AdFormat::RewardedVideo, 1000 + static_cast<std::uint64_t>(&c - cases), ""};
+        AdEvent e{placement, AdFormat::RewardedVideo, 1000 + static_cast<std::uint64_t>(&c - cases), "", ""};
         if (listener.shown) listener.shown(e);
         for (const char* what : c.reports) {
             std::string w = what;

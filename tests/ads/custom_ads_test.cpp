@@ -5,6 +5,7 @@
 #include "ads/CustomBannerAds.h"
 #include "mission_play/PrefKeys.h"
 #include "platform/services/application.h"
+#include "content/AdsContent.h"
 #include "tests/support/GameFixture.h"
 
 namespace sable {
@@ -16,7 +17,7 @@ CustomAdsData Game(std::string name, int weight) {
     CustomAdsData d;
     d.name = name;
     d.gameSourceImage = name;
-    d.urlGameLink = "https://play.store.example/apps/details?id=" + name;
+    d.urlGameLink = "https://store.sableops.example/apps/details?id=" + name;
     d.priorityToShow = weight;
     return d;
 }
@@ -34,20 +35,20 @@ TEST(CustomAdsChoiceTest, TheDrawWalksTheWeights) {
 }
 
 TEST(CustomAdsChoiceTest, OnlyHttpsLinksOnExactlyTheStoreHostOpen) {
-    custom_ads::SetStoreHost("play.store.example");
+    custom_ads::SetStoreHost("store.sableops.example");
     struct Case {
         const char* url;
         bool ok;
     };
     const Case cases[] = {
-        {.url = "https://play.store.example/apps/details?id=x", .ok = true},
-        {.url = "https://PLAY.store.example", .ok = true},
-        {.url = "http://play.store.example/apps", .ok = false},
-        {.url = "https://evil.example/?play.store.example", .ok = false},
-        {.url = "https://play.store.example.evil.example/", .ok = false},
-        {.url = "https://play.store.example@evil.example/", .ok = false},
-        {.url = "https://play.store.example:8443/", .ok = false},
-        {.url = "https://play.store.example/a b", .ok = false},
+        {.url = "https://store.sableops.example/apps/details?id=x", .ok = true},
+        {.url = "https://STORE.SableOps.example", .ok = true},
+        {.url = "http://store.sableops.example/apps", .ok = false},
+        {.url = "https://evil.example/?store.sableops.example", .ok = false},
+        {.url = "https://store.sableops.example.evil.example/", .ok = false},
+        {.url = "https://store.sableops.example@evil.example/", .ok = false},
+        {.url = "https://store.sableops.example:8443/", .ok = false},
+        {.url = "https://store.sableops.example/a b", .ok = false},
         {.url = "javascript:alert(1)", .ok = false},
         {.url = "", .ok = false},
     };
@@ -60,6 +61,9 @@ protected:
         GameFixture::SetUp();
         RegisterGameContent();
         LoadScene("MainMenuUI");
+        // The services the consent scene makes for the run.
+        Instantiate(*Resources::Load(kAdServicesPath));
+        Step(1);
         controller = CustomAdsController::_Instance();
         ASSERT_NE(controller, nullptr);
     }
@@ -103,7 +107,7 @@ TEST_F(CustomAdsTest, ABannerOpensTheGameItShowsNow) {
     for (int turn = 0; turn < 12 && seen.size() < 2; ++turn) {
         const std::string sprite = banner.image->sprite;
         UI::Click(*banner.button);
-        EXPECT_EQ(Application::OpenedURLs().back(), "https://play.store.example/apps/details?id=" + sprite);
+        EXPECT_EQ(Application::OpenedURLs().back(), "https://store.sableops.example/apps/details?id=" + sprite);
         if (std::find(seen.begin(), seen.end(), sprite) == seen.end()) seen.push_back(sprite);
         Step(60 * 10 + 1);  // the banner turns every 10 s of real time
     }

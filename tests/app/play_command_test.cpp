@@ -2,11 +2,14 @@
 // the report line of a level, the trace, and progress carried from one run to the next.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "tests/support/Executable.h"
+#include "tests/support/SmallFileSystem.h"
 
 namespace sable {
 namespace {
@@ -215,6 +219,10 @@ TEST_F(PlayCommandTest, EditedContentIsReadFromTheContentDirByEveryCommand) {
     } const cases[] = {
         {.file = "missions.json", .from = "500", .to = "1e400"},
         {.file = "mission_1.json", .from = "\"health\": 60", .to = "\"health\": 1e400"},
+        {.file = "weapons.json", .from = "\"Price\": 2500", .to = "\"Price\": 1e400"},
+        {.file = "prizes.json", .from = "\"amount\": 500", .to = "\"amount\": 1e400"},
+        {.file = "mission_2.json", .from = "\"countdown\": 150", .to = "\"countdown\": 1e400"},
+        {.file = "endless.json", .from = "\"damageScale\": 1.1", .to = "\"damageScale\": 1e400"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -231,6 +239,76 @@ TEST_F(PlayCommandTest, EditedContentIsReadFromTheContentDirByEveryCommand) {
             EXPECT_NE(r.err.find("1e400"), std::string::npos) << r.err;
         }
     }
+}
+
+TEST_F(PlayCommandTest, ASaveTheDiskRefusesStopsPlayNamingTheFileAndTheCause) {
+    // The limits bite in the middle of a level, where the game's own routines write.
+    struct Case {
+        const char* name;
+        std::string shell;  // run before sableops
+        const char* cause;  // "" when the cause is only SQLite's own words
+        bool mount = false;
+    } const cases[] = {
+        {.name = "file size limit", .shell = "trap '' XFSZ; ulimit -f 176;", .cause = ""},
+        {.name = "128 KiB file system", .shell = "", .cause = "no space left on the device",
+         .mount = true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dataDir = root / (std::string("data-") + (c.mount ? "mount" : "limit"));
+        std::optional<tests::SmallFileSystem> small;
+        if (c.mount) {
+            small.emplace(dataDir, "128k");
+            if (!small->mounted()) {
+                std::cout << "[  SKIPPED ] " << c.name << ": cannot mount here\n";
+                continue;
+            }
+        }
+        const RunResult r =
+            Run({"play", "--levels", "30", "--data-dir", dataDir.string()}, c.shell + " timeout 60");
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_NE(r.err.find((dataDir / "prefs.sqlite3").string() + ": " + c.cause),
+                  std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find("play stopped"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("no level scene came up"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out.find("Played 30 levels"), std::string::npos) << r.out;
+        // The save is whole: it opens without a word and keeps what the game wrote.
+        const RunResult list = Run({"prefs", "list", "--data-dir", dataDir.string()});
+        EXPECT_EQ(list.status, 0) << list.err;
+        EXPECT_EQ(list.err, "");
+        EXPECT_NE(list.out.find("mediKitPack\tint\t"), std::string::npos) << list.out;
+    }
+}
+
+TEST_F(PlayCommandTest, TheTraceEndsOnAWholeLineWhenKilledAndAFailedTraceWriteStopsPlay) {
+    // Killed at a few moments of a long run: every line is whole JSON, up to the kill.
+    for (const char* delay : {"0.05", "0.2", "0.6"}) {
+        SCOPED_TRACE(std::string("killed after ") + delay + " s");
+        const fs::path trace = root / (std::string("trace-") + delay + ".jsonl");
+        const std::string command =
+            tests::ShellQuote(SABLE_EXECUTABLE) + " play --levels 30 --data-dir " +
+            tests::ShellQuote((root / "data").string()) + " --trace " +
+            tests::ShellQuote(trace.string()) +
+            // From the first line on (start-up speed varies with the machine's load; bounded).
+            " >/dev/null 2>&1 & for i in $(seq 200); do [ -s " + tests::ShellQuote(trace.string()) +
+            " ] && break; sleep 0.05; done; sleep " + delay + "; kill -9 $! 2>/dev/null; wait";
+        std::system(command.c_str());
+        const std::string text = ReadFile(trace);
+        ASSERT_FALSE(text.empty());
+        EXPECT_EQ(text.back(), '\n');
+        std::istringstream lines(text);
+        int lineNo = 0;
+        for (std::string line; std::getline(lines, line);) {
+            ++lineNo;
+            EXPECT_TRUE(nlohmann::json::accept(line)) << "line " << lineNo << ": " << line;
+        }
+    }
+
+    const RunResult full = Play(root / "data", {"--trace", "/dev/full"});
+    EXPECT_EQ(full.status, 1) << full.out << full.err;
+    EXPECT_NE(full.err.find("/dev/full"), std::string::npos) << full.err;
+    EXPECT_NE(full.err.find("No space left on device"), std::string::npos) << full.err;
 }
 
 }  // namespace

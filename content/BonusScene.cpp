@@ -1,0 +1,242 @@
+#include "content/BonusScene.h"
+
+#include <cmath>
+#include <utility>
+
+#include "content/Builders.h"
+#include "content/EnemyTemplates.h"
+#include "content/LevelScene.h"
+#include "content/LevelStartCall.h"
+#include "content/NpcTemplates.h"
+#include "enemies/Enemy_Controller.h"
+#include "enemies/Enemy_Health.h"
+#include "mission_play/InGameUIController.h"
+#include "platform/packages/WaypointPath.h"
+#include "platform/packages/WeaponLauncher.h"
+#include "platform/physics/physics.h"
+#include "platform/services/data_file.h"
+
+namespace sable {
+namespace {
+
+using build::Child;
+
+float ReadFloat(const DataView& view) {
+    const double value = view.AsNumber();
+    if (!std::isfinite(value)) view.Fail("expected a finite number");
+    return static_cast<float>(value);
+}
+
+float ReadPositive(const DataView& view) {
+    const float value = ReadFloat(view);
+    if (!(value > 0.0f)) view.Fail("must be above 0");
+    return value;
+}
+
+Vector3 ReadVector(const DataView& view) {
+    if (view.Size() != 3) view.Fail("expected [x, y, z]");
+    return {ReadFloat(view.At(0)), ReadFloat(view.At(1)), ReadFloat(view.At(2))};
+}
+
+std::vector<Vector3> ReadPoints(const DataView& view) {
+    std::vector<Vector3> points;
+    for (std::size_t i = 0; i < view.Size(); ++i)
+        points.push_back(ReadVector(view.At(i)));
+    return points;
+}
+
+Mission1Marker ReadMarker(const DataView& view) {
+    Mission1Marker marker;
+    marker.position = ReadVector(view.Required("position"));
+    if (auto yaw = view.Optional("yaw")) marker.yaw = ReadFloat(*yaw);
+    return marker;
+}
+
+std::vector<Mission1Box> ReadBoxes(const DataView& level, std::string_view key) {
+    std::vector<Mission1Box> boxes;
+    if (auto list = level.Optional(key))
+        for (std::size_t i = 0; i < list->Size(); ++i) {
+            const DataView v = list->At(i);
+            Mission1Box box;
+            box.center = ReadVector(v.Required("center"));
+            box.size = ReadVector(v.Required("size"));
+            if (!(box.size.x > 0 && box.size.y > 0 && box.size.z > 0))
+                v.Required("size").Fail("every side must be above 0");
+            if (auto yaw = v.Optional("yaw")) box.yaw = ReadFloat(*yaw);
+            boxes.push_back(box);
+        }
+    return boxes;
+}
+
+std::string ReadKind(const DataView& v, std::initializer_list<std::string_view> allowed) {
+    auto kind = v.Optional("kind");
+    if (!kind) return "rifle";
+    std::string value = kind->AsString();
+    for (std::string_view a : allowed)
+        if (value == a) return value;
+    kind->Fail("unknown soldier kind \"" + value + "\"");
+}
+
+BonusData ReadData(const DataFile& file) {
+    const DataView root(file);
+    BonusData data;
+    if (auto half = root.Optional("groundHalfSize")) data.groundHalfSize = ReadPositive(*half);
+    data.walls = ReadBoxes(root, "walls");
+    data.cover = ReadBoxes(root, "cover");
+    data.PlayerStartPos = ReadMarker(root.Required("PlayerStartPos"));
+    if (auto list = root.Optional("scripted"))
+        for (std::size_t i = 0; i < list->Size(); ++i) {
+            const DataView v = list->At(i);
+            BonusScripted s;
+            s.kind = ReadKind(v, {"rifle", "rocket"});
+            s.spawn = ReadMarker(v.Required("spawn"));
+            const DataView points = v.Required("attackPositions");
+            s.attackPositions = ReadPoints(points);
+            if (s.attackPositions.empty()) points.Fail("needs at least one attack position");
+            data.scripted.push_back(std::move(s));
+        }
+    if (auto list = root.Optional("tactical"))
+        for (std::size_t i = 0; i < list->Size(); ++i) {
+            const DataView v = list->At(i);
+            BonusTactical t;
+            t.kind = ReadKind(v, {"rifle", "rocket", "package"});
+            t.spawn = ReadMarker(v.Required("spawn"));
+            const DataView faction = v.Required("faction");
+            t.faction = faction.AsInt();
+            if (t.faction != 2 && t.faction != 3)
+                faction.Fail("the bonus level's soldiers are of faction 2 or 3");
+            if (auto patrol = v.Optional("patrol")) t.patrol = ReadPoints(*patrol);
+            if (auto hp = v.Optional("hitPoints")) t.hitPoints = ReadPositive(*hp);
+            if (auto d = v.Optional("damage")) t.damage = ReadPositive(*d);
+            data.tactical.push_back(std::move(t));
+        }
+    if (data.scripted.empty() && data.tactical.empty())
+        root.Fail("the bonus level has no soldier");
+    return data;
+}
+
+Quaternion Yaw(float degrees) {
+    return Quaternion::Euler(0.0f, degrees, 0.0f);
+}
+
+std::string_view TacticalTemplate(const std::string& kind) {
+    if (kind == "rocket") return kNpcRocketPath;
+    if (kind == "package") return kNpcPackagePath;
+    return kNpcRiflePath;
+}
+
+}  // namespace
+
+BonusData LoadBonusData(const std::filesystem::path& file) {
+    return ReadData(ReadDataFile(file));
+}
+
+BonusData ParseBonusData(const std::filesystem::path& file, std::string_view text) {
+    return ReadData(ParseDataFile(file, text));
+}
+
+void BonusMission::Start() {
+    InGameController* controller = InGameController::Instance();
+    if (!controller) return;
+    controller->TotalEnmey = controller->TotalEnemyLeft = soldiers;
+    controller->UpdateTotalEnemyText(soldiers);
+    // The compound's guard is awake: the scripted soldiers take their positions at once.
+    for (Enemy_Controller* soldier : FindObjectsOfType<Enemy_Controller>())
+        soldier->GetAlert();
+}
+
+void BonusMission::EnemyDead(bool /*isSpecialEnemy*/) {
+    InGameController* controller = InGameController::Instance();
+    if (!controller) return;
+    --controller->TotalEnemyLeft;
+    ++controller->TotalEnemyKilled;
+    if (controller->TotalEnemyLeft <= 0) controller->MissionComplete();
+}
+
+void BuildBonusScene(const BonusData& data) {
+    LevelSkeleton skeleton = BuildLevelSkeleton(false);
+    const float standHeight = skeleton.player.transform().position().y;
+    SceneObject& compound = Child(skeleton.levelsRoot, "Compound");
+    SceneObject& ground = Child(compound, "Ground");
+    ground.transform().SetLocalPosition({0, -0.5f, 0});
+    const float side = data.groundHalfSize * 2.0f;
+    ground.AddComponent<BoxCollider>().size = {side, 1.0f, side};
+    auto addBoxes = [&](const std::vector<Mission1Box>& boxes, const char* prefix) {
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            SceneObject& box = Child(compound, prefix + std::to_string(i));
+            box.transform().SetLocalPosition(boxes[i].center);
+            box.transform().SetLocalRotation(Yaw(boxes[i].yaw));
+            box.AddComponent<BoxCollider>().size = boxes[i].size;
+        }
+    };
+    addBoxes(data.walls, "Wall_");
+    addBoxes(data.cover, "Cover_");
+    SceneObject& player = skeleton.player;
+    player.transform().SetPositionAndRotation(
+        data.PlayerStartPos.position + Vector3{0, standHeight, 0}, Yaw(data.PlayerStartPos.yaw));
+
+    SceneObject& paths = Child(skeleton.levelsRoot, "Paths");
+    int placed = 0;
+    for (std::size_t i = 0; i < data.scripted.size(); ++i) {
+        const BonusScripted& s = data.scripted[i];
+        const Template* tmpl =
+            Resources::Load(s.kind == "rocket" ? kRocketSoldierPath : kRifleSoldierPath);
+        if (!tmpl) continue;
+        SceneObject& soldier = Instantiate(*tmpl, s.spawn.position, Yaw(s.spawn.yaw),
+                                           &skeleton.levelsRoot.transform());
+        soldier.SetName("Scripted_" + std::to_string(i));
+        auto& attack = Child(paths, "Scripted_" + std::to_string(i) + "_Attack")
+                           .AddComponent<WaypointPath>();
+        for (const Vector3& p : s.attackPositions)
+            attack.AddWaypoint(p);
+        if (auto* controller = soldier.GetComponent<Enemy_Controller>()) {
+            controller->Target = &player;
+            controller->AttackingPoints = &attack;
+            if (WeaponLauncher* launcher = controller->RocketLauncher.Get())
+                launcher->target = &player;
+        }
+        if (auto* health = soldier.GetComponent<Enemy_Health>()) health->removeBody = true;
+        ++placed;
+    }
+    for (std::size_t i = 0; i < data.tactical.size(); ++i) {
+        const BonusTactical& t = data.tactical[i];
+        const Template* tmpl = Resources::Load(TacticalTemplate(t.kind));
+        if (!tmpl) continue;
+        SceneObject& soldier = Instantiate(*tmpl, t.spawn.position, Yaw(t.spawn.yaw),
+                                           &skeleton.levelsRoot.transform());
+        soldier.SetName("Tactical_" + std::to_string(i));
+        NpcSoldierSetup setup;
+        setup.faction = t.faction;
+        setup.hitPoints = t.hitPoints;
+        setup.damage = t.damage;
+        if (t.patrol.empty()) {
+            setup.standWatch = true;
+        } else {
+            auto& route = Child(paths, "Tactical_" + std::to_string(i) + "_Patrol")
+                              .AddComponent<WaypointPath>();
+            for (const Vector3& p : t.patrol)
+                route.AddWaypoint(p);
+            setup.patrol = &route;
+        }
+        ConfigureNpcSoldier(soldier, setup);
+        ++placed;
+    }
+
+    SceneObject& flowObject = CreateObject("BonusMission");
+    auto& flow = flowObject.AddComponent<BonusMission>();
+    flow.soldiers = placed;
+    skeleton.controller._levelManager = &flow;
+
+    SceneObject& start = CreateObject("LevelStart");
+    Ref<InGameUIController> hud(&skeleton.hud);
+    start.AddComponent<LevelStartCall>().onLevelStart.Add([hud] {
+        if (InGameUIController* h = hud.Get()) h->WaitForTap();
+    });
+}
+
+void RegisterBonusScene(BonusData data) {
+    SceneManager::RegisterScene(std::string(kBonusSceneName),
+                                [data = std::move(data)] { BuildBonusScene(data); });
+}
+
+}  // namespace sable

@@ -1,0 +1,285 @@
+#include "content/SurvivalScene.h"
+
+#include <cmath>
+#include <cstdio>
+#include <utility>
+
+#include "content/Builders.h"
+#include "content/LevelScene.h"
+#include "content/LevelStartCall.h"
+#include "content/NpcTemplates.h"
+#include "mission_play/InGameUIController.h"
+#include "mission_play/MissionManager.h"
+#include "platform/core/engine.h"
+#include "platform/fps/NPCSpawner.h"
+#include "platform/physics/physics.h"
+#include "platform/services/data_file.h"
+
+namespace sable {
+namespace {
+
+using build::Child;
+
+float ReadFloat(const DataView& view) {
+    const double value = view.AsNumber();
+    if (!std::isfinite(value)) view.Fail("expected a finite number");
+    return static_cast<float>(value);
+}
+
+float ReadPositive(const DataView& view) {
+    const float value = ReadFloat(view);
+    if (!(value > 0.0f)) view.Fail("must be above 0");
+    return value;
+}
+
+Vector3 ReadVector(const DataView& view) {
+    if (view.Size() != 3) view.Fail("expected [x, y, z]");
+    return {ReadFloat(view.At(0)), ReadFloat(view.At(1)), ReadFloat(view.At(2))};
+}
+
+Mission1Marker ReadMarker(const DataView& view) {
+    Mission1Marker marker;
+    marker.position = ReadVector(view.Required("position"));
+    if (auto yaw = view.Optional("yaw")) marker.yaw = ReadFloat(*yaw);
+    return marker;
+}
+
+std::vector<Mission1Box> ReadBoxes(const DataView& level, std::string_view key) {
+    std::vector<Mission1Box> boxes;
+    if (auto list = level.Optional(key))
+        for (std::size_t i = 0; i < list->Size(); ++i) {
+            const DataView v = list->At(i);
+            Mission1Box box;
+            box.center = ReadVector(v.Required("center"));
+            box.size = ReadVector(v.Required("size"));
+            if (!(box.size.x > 0 && box.size.y > 0 && box.size.z > 0))
+                v.Required("size").Fail("every side must be above 0");
+            if (auto yaw = v.Optional("yaw")) box.yaw = ReadFloat(*yaw);
+            boxes.push_back(box);
+        }
+    return boxes;
+}
+
+SurvivalWave ReadWave(const DataView& v) {
+    SurvivalWave wave;
+    const DataView at = v.Required("at");
+    wave.at = ReadFloat(at);
+    if (wave.at < 0.0f) at.Fail("must not be negative");
+    const DataView count = v.Required("count");
+    wave.count = count.AsInt();
+    if (wave.count < 1) count.Fail("a wave needs at least one soldier");
+    if (auto kind = v.Optional("kind")) {
+        wave.kind = kind->AsString();
+        if (wave.kind != "rifle" && wave.kind != "rocket" && wave.kind != "package")
+            kind->Fail("unknown soldier kind \"" + wave.kind +
+                       "\" (expected \"rifle\", \"rocket\" or \"package\")");
+    }
+    if (auto hp = v.Optional("hitPoints")) wave.hitPoints = ReadPositive(*hp);
+    if (auto d = v.Optional("damage")) wave.damage = ReadPositive(*d);
+    if (auto i = v.Optional("inaccuracy")) wave.inaccuracy = ReadPositive(*i);
+    if (auto h = v.Optional("hunt")) wave.hunt = h->AsBool();
+    return wave;
+}
+
+SurvivalLevel ReadLevel(const DataView& v) {
+    SurvivalLevel level;
+    if (auto half = v.Optional("groundHalfSize")) level.groundHalfSize = ReadPositive(*half);
+    level.walls = ReadBoxes(v, "walls");
+    level.cover = ReadBoxes(v, "cover");
+    level.PlayerStartPos = ReadMarker(v.Required("PlayerStartPos"));
+    const DataView points = v.Required("spawnPoints");
+    if (points.Size() == 0) points.Fail("a survival level needs at least one spawn point");
+    for (std::size_t i = 0; i < points.Size(); ++i)
+        level.spawnPoints.push_back(ReadMarker(points.At(i)));
+    if (auto most = v.Optional("maxAlive")) {
+        level.maxAlive = most->AsInt();
+        if (level.maxAlive < 1) most->Fail("must be at least 1");
+    }
+    const DataView waves = v.Required("waves");
+    if (waves.Size() == 0) waves.Fail("a survival level needs at least one wave");
+    for (std::size_t i = 0; i < waves.Size(); ++i) {
+        SurvivalWave wave = ReadWave(waves.At(i));
+        if (!level.waves.empty() && wave.at < level.waves.back().at)
+            waves.At(i).Required("at").Fail("waves must come in order of \"at\"");
+        level.waves.push_back(std::move(wave));
+    }
+    return level;
+}
+
+SurvivalData ReadData(const DataFile& file) {
+    const DataView levels = DataView(file).Required("levels");
+    if (levels.Size() == 0) levels.Fail("the survival mission has no level");
+    SurvivalData data;
+    for (std::size_t i = 0; i < levels.Size(); ++i)
+        data.levels.push_back(ReadLevel(levels.At(i)));
+    return data;
+}
+
+std::string_view TemplateOf(const std::string& kind) {
+    if (kind == "rocket") return kNpcRocketPath;
+    if (kind == "package") return kNpcPackagePath;
+    return kNpcRiflePath;
+}
+
+Quaternion Yaw(float degrees) {
+    return Quaternion::Euler(0.0f, degrees, 0.0f);
+}
+
+}  // namespace
+
+SurvivalData LoadSurvivalData(const std::filesystem::path& file) {
+    return ReadData(ReadDataFile(file));
+}
+
+SurvivalData ParseSurvivalData(const std::filesystem::path& file, std::string_view text) {
+    return ReadData(ParseDataFile(file, text));
+}
+
+// --- the flow -----------------------------------------------------------------------------------
+
+float SurvivalMission::TimeLeft() const {
+    return std::max(0.0f, surviveTime - elapsed);
+}
+
+std::string SurvivalMission::TimeLeftText() const {
+    const int seconds = static_cast<int>(std::ceil(TimeLeft()));
+    char text[32];
+    std::snprintf(text, sizeof text, "TIME LEFT %d:%02d", seconds / 60, seconds % 60);
+    return text;
+}
+
+void SurvivalMission::Start() {
+    if (const MissionManager* catalogue = MissionManager::Instance()) {
+        const std::string selected = catalogue->GetSelectedMission();
+        for (const Mission& mission : catalogue->TotalMissions) {
+            if (mission.MissionName != selected) continue;
+            const auto& times = mission.ObjectiveTimeOrKill;
+            const auto levelNo = static_cast<std::size_t>(catalogue->SelectedLevel);
+            if (levelNo < times.size() && times[levelNo] > 0)
+                surviveTime = static_cast<float>(times[levelNo]);
+            break;
+        }
+    }
+    if (InGameController* controller = InGameController::Instance()) {
+        int total = 0;
+        for (const SurvivalWave& wave : level.waves)
+            total += wave.count;
+        controller->TotalEnmey = total;
+        controller->TotalEnemyLeft = 0;
+        controller->UpdateTimerText(TimeLeftText());
+    }
+}
+
+void SurvivalMission::Update() {
+    InGameController* controller = InGameController::Instance();
+    if (!controller || controller->isGameOver || controller->isMissionComplete) return;
+    elapsed += Time::deltaTime();
+    while (nextWave < static_cast<int>(level.waves.size()) &&
+           level.waves[static_cast<std::size_t>(nextWave)].at <= elapsed) {
+        for (int i = 0; i < level.waves[static_cast<std::size_t>(nextWave)].count; ++i)
+            pending_.push_back(nextWave);
+        ++nextWave;
+    }
+    while (!pending_.empty() && alive < level.maxAlive) {
+        const int wave = pending_.front();
+        pending_.erase(pending_.begin());
+        SpawnOne(wave);
+    }
+    waiting = static_cast<int>(pending_.size());
+    controller->UpdateTimerText(TimeLeftText());
+    if (TimeLeft() <= 0.0f) controller->MissionComplete();
+}
+
+void SurvivalMission::SpawnOne(int waveIndex) {
+    NPCSpawner* s = spawner.Get();
+    if (!s) return;
+    const SurvivalWave& wave = level.waves[static_cast<std::size_t>(waveIndex)];
+    const Template* tmpl = Resources::Load(TemplateOf(wave.kind));
+    if (!tmpl) return;
+    s->npcPrefabs = {tmpl};
+    SceneObject* soldier = s->SpawnNPC();
+    if (!soldier) return;
+    NpcSoldierSetup setup;
+    setup.faction = 2;
+    setup.huntPlayer = wave.hunt;
+    setup.standWatch = !wave.hunt;
+    setup.hitPoints = wave.hitPoints;
+    setup.damage = wave.damage;
+    setup.inaccuracy = wave.inaccuracy;
+    ConfigureNpcSoldier(*soldier, setup);
+    ++alive;
+    ++spawnedTotal;
+    if (InGameController* controller = InGameController::Instance()) {
+        controller->TotalEnemyLeft = alive;
+        controller->UpdateTotalEnemyText(alive);
+    }
+}
+
+void SurvivalMission::EnemyDead(bool /*isSpecialEnemy*/) {
+    InGameController* controller = InGameController::Instance();
+    alive = std::max(0, alive - 1);
+    if (!controller) return;
+    ++controller->TotalEnemyKilled;
+    controller->TotalEnemyLeft = alive;
+}
+
+// --- the scene ----------------------------------------------------------------------------------
+
+void BuildSurvivalScene(const SurvivalData& data, int levelNo) {
+    const int levels = static_cast<int>(data.levels.size());
+    if (levelNo < 0) levelNo = 0;
+    if (levelNo >= levels) levelNo = levels - 1;
+    const SurvivalLevel& level = data.levels[static_cast<std::size_t>(levelNo)];
+
+    LevelSkeleton skeleton = BuildLevelSkeleton(false);
+    const float standHeight = skeleton.player.transform().position().y;
+    SceneObject& arena = Child(skeleton.levelsRoot, "Arena");
+    SceneObject& ground = Child(arena, "Ground");
+    ground.transform().SetLocalPosition({0, -0.5f, 0});
+    const float side = level.groundHalfSize * 2.0f;
+    ground.AddComponent<BoxCollider>().size = {side, 1.0f, side};
+    auto addBoxes = [&](const std::vector<Mission1Box>& boxes, const char* prefix) {
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            SceneObject& box = Child(arena, prefix + std::to_string(i));
+            box.transform().SetLocalPosition(boxes[i].center);
+            box.transform().SetLocalRotation(Yaw(boxes[i].yaw));
+            box.AddComponent<BoxCollider>().size = boxes[i].size;
+        }
+    };
+    addBoxes(level.walls, "Wall_");
+    addBoxes(level.cover, "Cover_");
+
+    skeleton.player.transform().SetPositionAndRotation(
+        level.PlayerStartPos.position + Vector3{0, standHeight, 0}, Yaw(level.PlayerStartPos.yaw));
+
+    SceneObject& flowObject = CreateObject("SurvivalMission");
+    auto& spawner = flowObject.AddComponent<NPCSpawner>();
+    spawner.spawnOnStart = false;
+    spawner.maxActiveNpcs = level.maxAlive;
+    for (std::size_t i = 0; i < level.spawnPoints.size(); ++i) {
+        SceneObject& point = Child(skeleton.levelsRoot, "SpawnPoint_" + std::to_string(i));
+        point.transform().SetPositionAndRotation(level.spawnPoints[i].position,
+                                                 Yaw(level.spawnPoints[i].yaw));
+        spawner.spawnPoints.emplace_back(&point);
+    }
+    auto& flow = flowObject.AddComponent<SurvivalMission>();
+    flow.level = level;
+    flow.spawner = &spawner;
+    skeleton.controller._levelManager = &flow;
+
+    // The objective overlay at the start stops time until the player taps, as in every level.
+    SceneObject& start = CreateObject("LevelStart");
+    Ref<InGameUIController> hud(&skeleton.hud);
+    start.AddComponent<LevelStartCall>().onLevelStart.Add([hud] {
+        if (InGameUIController* h = hud.Get()) h->WaitForTap();
+    });
+}
+
+void RegisterSurvivalScene(SurvivalData data) {
+    SceneManager::RegisterScene(std::string(kSurvivalSceneName), [data = std::move(data)] {
+        const MissionManager* catalogue = MissionManager::Instance();
+        BuildSurvivalScene(data, catalogue ? catalogue->SelectedLevel : 0);
+    });
+}
+
+}  // namespace sable
