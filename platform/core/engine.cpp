@@ -318,6 +318,12 @@ void Engine::Step() {
     World& w = W();
     assert(!w.inFrame);
     w.inFrame = true;
+    // A frame cut short by an exception (a save write that failed stops play) still ends, so
+    // that the world can be reset afterwards.
+    struct FrameEnd {
+        World& w;
+        ~FrameEnd() { w.inFrame = w.inFixedStep = false; }
+    } frameEnd{w};
     ++w.frame;
     w.routines.BeginFrame(w.frame);
 
