@@ -3,8 +3,10 @@
 #include <string>
 
 #include "ads/CustomBannerAds.h"
+#include "content/DailyBonusWindow.h"
 #include "content/MenuLayout.h"
 #include "content/StoreScreens.h"
+#include "menus/DailyBonusIntegration.h"
 #include "menus/GenericPopUp.h"
 #include "menus/LoadAccountNameURL.h"
 #include "menus/MainMenuTutorial.h"
@@ -244,6 +246,11 @@ void BuildMainMenuUI(const MainMenuContent& content) {
     SceneObject& mainMenu =
         Panel(canvas, std::string(MainUIController::kMainMenu), kScreenColor, false);
     BuildMainMenuScreen(mainMenu, ui);
+    // The daily bonus: its button on the main menu, its window over it.
+    DailyBonusIntegration& bonus = BuildDailyBonusWindow(mainMenu);
+    bonus.coinsChanged = [menu = Ref<MainUIController>(&ui)] {
+        if (MainUIController* m = menu.Get()) m->updateTotalCoinsText();
+    };
     SceneObject& bannerObject =
         Box(mainMenu, "CustomBannerAd", kBottom, {0, 20}, {600, 90}, Color::white());
     CustomBannerAds& banner = bannerObject.AddComponent<CustomBannerAds>();
@@ -263,8 +270,8 @@ void BuildMainMenuUI(const MainMenuContent& content) {
     ui.MenuScreens = {&mainMenu, &missionSelection, &levelSelection, &weapons};
 
     // The totals stay in the top corners over every screen.
-    ui.TotalCoins.emplace_back(&Label(canvas, "CoinsText", "0", kTopLeft, {160, -40}, {260, 50}));
-    ui.TotalXP = &Label(canvas, "XPText", "0", kTopRight, {-160, -40}, {260, 50});
+    ui.TotalCoins.emplace_back(&Label(canvas, "CoinsText", "0", kTop, {-220, -20}, {300, 50}));
+    ui.TotalXP = &Label(canvas, "XPText", "0", kTop, {220, -20}, {300, 50});
 
     SceneObject& settings = Panel(canvas, "SoundSettingPanel", kDimColor, false);
     BuildSettingsPanel(settings, ui);

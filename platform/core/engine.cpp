@@ -315,6 +315,15 @@ void Engine::Step() {
     World& w = W();
     assert(!w.inFrame);
     w.inFrame = true;
+    // An error that escapes a frame (a save the disk refused) ends the frame too, so the runner
+    // that caught it can still tear the world down.
+    struct EndOfFrame {
+        World& w;
+        ~EndOfFrame() {
+            w.inFrame = false;
+            w.inFixedStep = false;
+        }
+    } endOfFrame{w};
     ++w.frame;
 
     // 1. Time moves on by one frame.
