@@ -5,6 +5,7 @@
 #include "ads/CustomBannerAds.h"
 #include "content/DailyBonusWindow.h"
 #include "content/MenuLayout.h"
+#include "content/DailyBonusWindow.h"
 #include "content/StoreScreens.h"
 #include "menus/DailyBonusIntegration.h"
 #include "menus/GenericPopUp.h"
@@ -282,6 +283,7 @@ void BuildMainMenuUI(const MainMenuContent& content) {
     SceneObject& exit = Panel(canvas, "ExitPanel", kDimColor, false);
     BuildExitPanel(exit, ui);
     ui.ExitPanel = &exit;
+    BuildDailyBonusWindow(canvas, mainMenu, &ui);
     BuildTutorial(canvas, ui);
 
     SceneObject& loading = Panel(canvas, "LoadingPanle", kScreenColor, false);

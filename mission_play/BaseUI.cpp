@@ -11,8 +11,10 @@
 #include "mission_play/PrefKeys.h"
 #include "mission_play/SoundHooks.h"
 #include "mission_play/StoreManager.h"
+#include "platform/core/diagnostics.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/core/math.h"
 #include "platform/packages/Tween.h"
 #include "platform/services/prefs.h"
 
@@ -23,12 +25,12 @@ constexpr float kStep = 0.5f;  // the beat of the appearance sequence, game seco
 
 // A counter value as the rows show it: the nearest whole number, halves to even.
 std::string Rounded(float value) {
-    return std::to_string(static_cast<long long>(std::nearbyint(value)));
+    return std::to_string(Mathf::RoundToIntSaturated(value));
 }
 
 // The reward as it is paid: truncated toward zero.
 int Truncated(float value) {
-    return static_cast<int>(value);
+    return Mathf::ToIntSaturated(value);
 }
 
 void SetText(const Ref<Text>& text, const std::string& value) {
@@ -253,6 +255,8 @@ void BaseUI::WatchVideoButtonClicked(std::string watchVideoType) {
             "VIDEO NOT AVAILABLE",
             "VIDEO ADS ARE NOT AVAILABLE PLEASE CHECK YOUR INTERNET CONNECTION OR TRY LATER",
             "CLOSE", GenericPopUp::kActionOK, true);
+    else
+        SetupDiagnostics::Missing(popUp, "GenericPopUp in its pop-up template");
 }
 
 bool BaseUI::AskForRewardedVideo(const std::string& rewardId) {
