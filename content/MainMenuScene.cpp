@@ -5,9 +5,7 @@
 #include "ads/CustomBannerAds.h"
 #include "content/DailyBonusWindow.h"
 #include "content/MenuLayout.h"
-#include "content/DailyBonusWindow.h"
 #include "content/StoreScreens.h"
-#include "menus/DailyBonusIntegration.h"
 #include "menus/GenericPopUp.h"
 #include "menus/LoadAccountNameURL.h"
 #include "menus/MainMenuTutorial.h"
@@ -247,11 +245,6 @@ void BuildMainMenuUI(const MainMenuContent& content) {
     SceneObject& mainMenu =
         Panel(canvas, std::string(MainUIController::kMainMenu), kScreenColor, false);
     BuildMainMenuScreen(mainMenu, ui);
-    // The daily bonus: its button on the main menu, its window over it.
-    DailyBonusIntegration& bonus = BuildDailyBonusWindow(mainMenu);
-    bonus.coinsChanged = [menu = Ref<MainUIController>(&ui)] {
-        if (MainUIController* m = menu.Get()) m->updateTotalCoinsText();
-    };
     SceneObject& bannerObject =
         Box(mainMenu, "CustomBannerAd", kBottom, {0, 20}, {600, 90}, Color::white());
     CustomBannerAds& banner = bannerObject.AddComponent<CustomBannerAds>();
