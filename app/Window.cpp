@@ -34,6 +34,8 @@
 #include "platform/fps/Weapon.h"
 #include "platform/input/input.h"
 #include "platform/navigation/navigation.h"
+#include "platform/services/application.h"
+#include "platform/services/desktop_opener.h"
 #include "platform/packages/Rocket.h"
 #include "platform/packages/SquadBullet.h"
 #include "platform/render/effects.h"
@@ -379,6 +381,14 @@ int RunFrontEnd(const GlobalOptions& global, const PlayOptions& play, FrontEndOp
         std::unique_ptr<DemoInput> demoInput;
         std::unique_ptr<DemoRecorder> recorder;
         InputSource* live = nullptr;
+        // A person's taps on outside pages open them on the desktop; the bot's and a replay's
+        // are only recorded.
+        struct DesktopPages {
+            explicit DesktopPages(bool on) {
+                if (on) Application::SetURLHandler([](const std::string& url) { OpenWithDesktop(url); });
+            }
+            ~DesktopPages() { Application::SetURLHandler(nullptr); }
+        } desktopPages(options.person && !replay);
         if (replay) {
             demoInput = std::make_unique<DemoInput>(*replay);
             live = demoInput.get();
