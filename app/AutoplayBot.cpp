@@ -45,8 +45,7 @@ constexpr std::string_view kLevelListButton = "LevelListButton";
 constexpr std::string_view kHomeButton = "HomeButton";
 constexpr std::string_view kLauncherName = "RPGLauncher";
 
-// How the soldiers and vehicles look to the bot: things on the "Enemy" layer, and the tactical
-// soldiers on the "NPC" layer.
+// How the soldiers and vehicles look to the bot: things on the "Enemy" layer.
 constexpr std::string_view kEnemyLayerName = "Enemy";
 
 // A person reads an overlay before tapping it away (frames of 1/60 s).

@@ -107,8 +107,7 @@ void AutoplayBot::PlayObjectives(const Camera& camera) {
     }
 
     const float yawError = std::atan2(bestPlace.x, bestPlace.y) * Mathf::Rad2Deg;
-    const float pitch =
-        std::asin(Mathf::Clamp(eye.forward().y, -1.0f, 1.0f)) * Mathf::Rad2Deg;
+    const float pitch = std::asin(Mathf::Clamp(eye.forward().y, -1.0f, 1.0f)) * Mathf::Rad2Deg;
     Aim(yawError, -pitch);
     ScriptedInput& input = Input::Scripted();
     input.SetAxis("Horizontal", 0.0f);

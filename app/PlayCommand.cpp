@@ -201,7 +201,6 @@ int RunPlay(const GlobalOptions& global, const PlayOptions& options, std::ostrea
     if (options.trace) trace = std::make_unique<Trace>(*options.trace);
 
     store = PrefsStore::OpenFile(dataDir / kPrefsFileName);
-    if (!store->OpenProblem().empty()) err << "sableops: " << store->OpenProblem() << "\n";
 
     int status = kExitOk;
     {
@@ -213,7 +212,8 @@ int RunPlay(const GlobalOptions& global, const PlayOptions& options, std::ostrea
         Random::InitState(global.seed);
         Analytics::Open(dataDir);
         NavMeshBuildSettings navigation = NavMesh::buildSettings();
-        navigation.cacheFolder = (dataDir / "navmesh-cache").string();
+        // Shared by every save of this user, so a fresh save loads its levels without a build.
+        navigation.cacheFolder = NavMesh::UserCacheFolder();
         NavMesh::SetBuildSettings(navigation);
         ContentOptions content;
         if (options.contentDir)

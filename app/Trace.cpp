@@ -233,8 +233,8 @@ void Trace::Poll() {
         Write("wave", {{"index", wave_}});
     }
     PollTyped(*controller);
-    // The controller hands only the typed flow a death's special flag; the wave levels'
-    // soldiers and vehicles are never special targets.
+    // The controller hands only the typed flow a death's special flag (PollTyped has written the
+    // marked targets'); the wave levels' soldiers and vehicles are never special targets.
     for (; kills_ < controller->TotalEnemyKilled; ++kills_)
         Write("enemy_dead", {{"special", false}});
     for (; headShots_ < controller->TotalHeadShot; ++headShots_)

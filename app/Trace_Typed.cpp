@@ -43,6 +43,12 @@ void Trace::PollTyped(InGameController& controller) {
         }
         if (!c->HostageRescue && !c->isDead) continue;
         entry.reported = true;
+        // A marked target's death is the level's special death; the other kills follow as
+        // ordinary ones.
+        if (!entry.hostage && kills_ < controller.TotalEnemyKilled) {
+            Write("enemy_dead", {{"special", true}});
+            ++kills_;
+        }
         Write("special_task", {{"kind", entry.hostage ? "hostage" : "target"},
                                {"done", entry.hostage ? c->HostageRescue : c->isDead}});
     }

@@ -339,8 +339,7 @@ Mission2Data LoadMission2Data(const std::filesystem::path& levelsFile,
 }
 
 Mission2Data ParseMission2Data(const std::filesystem::path& levelsFile, std::string_view levels,
-                               const std::filesystem::path& endlessFile,
-                               std::string_view endless) {
+                               const std::filesystem::path& endlessFile, std::string_view endless) {
     Mission2Data data;
     data.levels = ReadLevels(ParseDataFile(levelsFile, levels));
     data.rounds = ReadRounds(ParseDataFile(endlessFile, endless));

@@ -141,13 +141,13 @@ WaypointPath& AddPath(Builder& b, std::string name, const std::vector<Vector3>& 
     return path;
 }
 
-void AddSoldier(Builder& b, SceneObject& group, const Mission1Soldier& data, const std::string& name,
-                Vector3 shift) {
+void AddSoldier(Builder& b, SceneObject& group, const Mission1Soldier& data,
+                const std::string& name, Vector3 shift) {
     const Template* tmpl = Resources::Load(
         data.kind == Mission1Soldier::Kind::rocket ? kRocketSoldierPath : kRifleSoldierPath);
     if (!tmpl) return;
-    SceneObject& soldier = Instantiate(*tmpl, data.spawn.position + shift, Yaw(data.spawn.yaw),
-                                       &group.transform());
+    SceneObject& soldier =
+        Instantiate(*tmpl, data.spawn.position + shift, Yaw(data.spawn.yaw), &group.transform());
     auto* controller = soldier.GetComponent<Enemy_Controller>();
     if (!controller) return;
     if (b.player) controller->Target = b.player;
@@ -303,9 +303,12 @@ void BuildLevelObject(SceneObject& root, const Mission2Data& all, int levelNo) {
         if (InGameUIController* hud = controller->ref_InGameUIController.Get())
             canvas = hud->Canvas_Ref.Get();
     SceneObject& paths = Child(root, "Paths");
-    Builder b{data,   all.Round(EndlessRounds::PlayingRound()),
-              root,   paths,
-              player, canvas,
+    Builder b{data,
+              all.Round(EndlessRounds::PlayingRound()),
+              root,
+              paths,
+              player,
+              canvas,
               player ? player->transform().position().y : kDefaultStandHeight};
 
     _LevelManager& flow = root.AddComponent<_LevelManager>();
@@ -334,10 +337,10 @@ void BuildLevelObject(SceneObject& root, const Mission2Data& all, int levelNo) {
             AddSoldier(b, group, wave.soldiers[i], waveName + "_Soldier_" + std::to_string(i), {});
         // An endless round's reinforcements: copies of the wave's soldiers beside them.
         for (int k = 0; k < extra && !wave.soldiers.empty(); ++k) {
-            const Mission1Soldier& copy = wave.soldiers[static_cast<std::size_t>(k) %
-                                                        wave.soldiers.size()];
-            const float side = (k % 2 == 0 ? 1.0f : -1.0f) * kExtraSoldierSpacing *
-                               static_cast<float>(1 + k / 2);
+            const Mission1Soldier& copy =
+                wave.soldiers[static_cast<std::size_t>(k) % wave.soldiers.size()];
+            const float side =
+                (k % 2 == 0 ? 1.0f : -1.0f) * kExtraSoldierSpacing * static_cast<float>(1 + k / 2);
             AddSoldier(b, group, copy, waveName + "_Extra_" + std::to_string(k), {side, 0, 0});
         }
         for (std::size_t i = 0; i < wave.targets.size(); ++i)
@@ -417,8 +420,8 @@ void BuildScene(const Mission2Data& data) {
         AddBox(geometry, "Wall_" + std::to_string(i), level.walls[i]);
     for (std::size_t i = 0; i < level.cover.size(); ++i)
         AddBox(geometry, "Cover_" + std::to_string(i), level.cover[i]);
-    skeleton.player.transform().SetPosition(level.playerPos.position +
-                                            Vector3{0, skeleton.player.transform().position().y, 0});
+    skeleton.player.transform().SetPosition(
+        level.playerPos.position + Vector3{0, skeleton.player.transform().position().y, 0});
 
     CreateObject("SquadController").AddComponent<SquadController>();
 

@@ -22,7 +22,8 @@ int& Playing() {
 void SetRound(int round, int level) {
     PlayerPrefs::SetInt(EndlessRounds::kRoundKey, round);
     PlayerPrefs::SetInt(EndlessRounds::kLevelKey, level);
-    if (round > EndlessRounds::BestRound()) PlayerPrefs::SetInt(EndlessRounds::kBestRoundKey, round);
+    if (round > EndlessRounds::BestRound())
+        PlayerPrefs::SetInt(EndlessRounds::kBestRoundKey, round);
 }
 
 }  // namespace

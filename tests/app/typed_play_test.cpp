@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,19 +36,21 @@ TEST_F(TypedPlayTest, TheBotWinsEveryTypedLevelAndTheTraceTellsOfItsObjectives) 
         SCOPED_TRACE("level " + std::to_string(c.level));
         const auto dir = root / ("level" + std::to_string(c.level));
         const auto trace = dir / "trace.jsonl";
-        const RunResult r = Run({"play", "--data-dir", dir.string(), "--seed", "1", "--mission",
-                                 "Mission_2", "--level", std::to_string(c.level), "--unlocked", "--trace",
-                                 trace.string()});
+        const RunResult r =
+            Run({"play", "--data-dir", dir.string(), "--seed", "1", "--mission", "Mission_2",
+                 "--level", std::to_string(c.level), "--unlocked", "--trace", trace.string()});
         ASSERT_EQ(r.status, 0) << r.out << r.err;
         EXPECT_NE(r.out.find("result=complete"), std::string::npos) << r.out;
         std::vector<std::string> tasks;
-        int bombs = 0;
+        int bombs = 0, specialDeaths = 0;
         std::istringstream lines(ReadFile(trace));
         for (std::string line; std::getline(lines, line);) {
             const nlohmann::json j = nlohmann::json::parse(line);
             if (j["ev"] == "special_task") {
                 EXPECT_TRUE(j["done"].get<bool>()) << line;
                 tasks.push_back(j["kind"].get<std::string>());
+            } else if (j["ev"] == "enemy_dead") {
+                specialDeaths += j["special"].get<bool>() ? 1 : 0;
             } else if (j["ev"] == "bomb") {
                 ++bombs;
                 EXPECT_EQ(j["result"], "defused") << line;
@@ -56,6 +59,8 @@ TEST_F(TypedPlayTest, TheBotWinsEveryTypedLevelAndTheTraceTellsOfItsObjectives) 
         }
         EXPECT_EQ(tasks, c.tasks);
         EXPECT_EQ(bombs, c.bomb ? 1 : 0);
+        EXPECT_EQ(specialDeaths,
+                  static_cast<int>(std::count(c.tasks.begin(), c.tasks.end(), "target")));
     }
 }
 

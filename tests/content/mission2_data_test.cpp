@@ -36,8 +36,8 @@ TEST(Mission2DataTest, TheShippedLevelsCoverEveryKindOfObjective) {
     for (const Mission2Level& level : data.levels) {
         bool fight = false;
         for (const Mission2Wave& wave : level.waves) {
-            const int enemies = static_cast<int>(wave.soldiers.size() + wave.targets.size() +
-                                                 wave.tactical.size());
+            const int enemies =
+                static_cast<int>(wave.soldiers.size() + wave.targets.size() + wave.tactical.size());
             killCount |= wave.nextWave < enemies;
             targets |= !wave.targets.empty();
             rockets |= level.rockets && wave.hasRGPIn;

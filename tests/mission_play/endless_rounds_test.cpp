@@ -119,8 +119,7 @@ TEST_F(EndlessRoundsTest, ARoundShortensTheBombCountdown) {
     PlayerPrefs::SetInt(EndlessRounds::kLevelKey, bombLevel);
     Unlock(last);
     LoadScene("Mission_2", 1);
-    auto* flow =
-        dynamic_cast<_LevelManager*>(InGameController::Instance()->TypedLevelFlow());
+    auto* flow = dynamic_cast<_LevelManager*>(InGameController::Instance()->TypedLevelFlow());
     ASSERT_NE(flow, nullptr);
     BombController* bomb = flow->gameObject().GetComponentInChildren<BombController>();
     ASSERT_NE(bomb, nullptr);

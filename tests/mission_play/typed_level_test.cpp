@@ -20,11 +20,12 @@
 #include "platform/fps/ExplosiveObject.h"
 #include "platform/fps/FPSBodyController.h"
 #include "platform/fps/Weapon.h"
-#include "platform/input/input.h"
 #include "platform/fps/WeaponSwitcher.h"
+#include "platform/input/input.h"
 #include "platform/packages/MinimapMarker.h"
 #include "platform/packages/SquadController.h"
 #include "platform/ui/ui.h"
+#include "player/InputControl.h"
 #include "tests/support/GameFixture.h"
 
 namespace sable::tests {
@@ -114,7 +115,8 @@ protected:
 
 TEST_F(TypedLevelTest, AWaveEndsByKillCountWhileItsGroupStillHasASoldier) {
     Play(Level(R"({"nextWave": 3, "soldiers": [)" + Soldiers(4, 10) + R"(]},
-                 {"nextWave": 2, "soldiers": [)" + Soldiers(2, 14) + "]}"));
+                 {"nextWave": 2, "soldiers": [)" +
+               Soldiers(2, 14) + "]}"));
     EXPECT_EQ(controller->TotalEnmey, 6);
     EXPECT_EQ(controller->TotalEnemyLeft, 6);
     EXPECT_FALSE(flow->WaveGroup(1)->activeSelf());
@@ -259,9 +261,9 @@ TEST_F(TypedLevelTest, TheCountdownTextRoundsHalvesToEven) {
         float seconds;
         const char* text;
     };
-    for (const Case& c : {Case{125.3f, "02:05"}, Case{59.6f, "00:60"}, Case{0.0f, "00:00"},
-                          Case{600.0f, "10:00"}, Case{9.5f, "00:10"}, Case{10.5f, "00:10"},
-                          Case{-3.0f, "00:00"}})
+    for (const Case& c :
+         {Case{125.3f, "02:05"}, Case{59.6f, "00:60"}, Case{0.0f, "00:00"}, Case{600.0f, "10:00"},
+          Case{9.5f, "00:10"}, Case{10.5f, "00:10"}, Case{-3.0f, "00:00"}})
         EXPECT_EQ(BombTimeText(c.seconds), c.text) << c.seconds;
 }
 
@@ -326,7 +328,8 @@ TEST_F(TypedLevelTest, AStandingPostHidesTheStickFreezesTheBodyAndHandsTheRequir
 
 TEST_F(TypedLevelTest, TheBeginPanelHoldsTheLevelBackUntilItsButton) {
     Load(Level(R"({"nextWave": 1, "soldiers": [)" + Soldier(0, 10) + R"(]},
-                  {"nextWave": 1, "hasRGPIn": true, "soldiers": [)" + Soldier(2, 10) + "]}",
+                  {"nextWave": 1, "hasRGPIn": true, "soldiers": [)" +
+                   Soldier(2, 10) + "]}",
                R"("showTargetOnStart": true, "requiredGun": "M4", "rockets": 2)"));
     EXPECT_TRUE(controller->BeginGamePanel->activeSelf());
     EXPECT_EQ(controller->MissionText->text, "Clear the enemy outpost on the ridge.");
@@ -341,9 +344,11 @@ TEST_F(TypedLevelTest, TheBeginPanelHoldsTheLevelBackUntilItsButton) {
     const Rect canvas{0, 0, UI::CanvasSize().x, UI::CanvasSize().y};
     for (const Transform* line : {weapon, rockets}) {
         const Rect r = UI::RectOf(line->gameObject());
-        EXPECT_TRUE(canvas.Contains({r.x, r.y}) && canvas.Contains({r.x + r.width, r.y + r.height}));
+        EXPECT_TRUE(canvas.Contains({r.x, r.y}) &&
+                    canvas.Contains({r.x + r.width, r.y + r.height}));
         for (std::string_view other : {"MissionText", "BeginGameButton"}) {
-            const Rect o = UI::RectOf(controller->BeginGamePanel->transform().Find(other)->gameObject());
+            const Rect o =
+                UI::RectOf(controller->BeginGamePanel->transform().Find(other)->gameObject());
             const bool apart = r.x + r.width <= o.x || o.x + o.width <= r.x ||
                                r.y + r.height <= o.y || o.y + o.height <= r.y;
             EXPECT_TRUE(apart) << line->gameObject().name() << " overlaps " << other;
@@ -357,6 +362,26 @@ TEST_F(TypedLevelTest, TheBeginPanelHoldsTheLevelBackUntilItsButton) {
     EXPECT_FALSE(flow->currentLevel.ShowTargetOnStart->activeSelf());
     const WeaponSwitcher& switcher = *controller->ref_PlayerWeapon;
     EXPECT_EQ(switcher.WeaponAt(switcher.IndexOf("RPGLauncher"))->bulletsLeft, 2);
+}
+
+
+TEST_F(TypedLevelTest, AWaveMarkedForItWalksThePlayerOnByItselfAfterItsDelay) {
+    Play(Level(R"({"nextWave": 1, "soldiers": [)" + Soldier(0, 10) + R"(]},
+                 {"nextWave": 1, "PlayerMove": 1, "soldiers": [)" + Soldier(2, 12) + "]}",
+               R"("isPlayerMove": true, "PlayerPos": [{"position": [0, 0, -15]},
+                                                      {"position": [0, 0, -12]}])"));
+    InputControl& input = *Player().GetComponent<InputControl>();
+    Engine::RunForGameSeconds(_LevelManager::kWalkDelay + 1.0);
+    EXPECT_EQ(flow->playerPosIndex, 0);  // wave 0 stays put
+    Kill(0, 1);
+    Engine::RunForGameSeconds(_LevelManager::kWalkDelay - 0.2);
+    EXPECT_EQ(flow->playerPosIndex, 0);
+    Engine::RunForGameSeconds(0.4);
+    EXPECT_EQ(flow->playerPosIndex, 1);
+    ASSERT_TRUE(input.playerLastPos);
+    EXPECT_EQ(input.playerLastPos->name(), "PlayerPos_0");
+    Engine::RunUntil([&] { return Player().transform().position().z > -16.2f; }, 60 * 20);
+    EXPECT_GT(Player().transform().position().z, -16.2f);
 }
 
 }  // namespace
