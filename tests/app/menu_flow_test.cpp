@@ -43,7 +43,9 @@ protected:
 
 TEST_F(MenuFlowTest, AFreshSaveGoesFromConsentThroughTheMenusToEachLevelAndBack) {
     const fs::path trace = root / "trace.jsonl";
-    const tests::RunResult r = Play({"--levels", "3", "--trace", trace.string()});
+    // Without the shop's detour, which goes home to the main menu instead of the level list.
+    const tests::RunResult r =
+        Play({"--levels", "3", "--trace", trace.string(), "--no-shopping"});
     ASSERT_EQ(r.status, 0) << r.err;
     std::vector<std::string> path;
     for (const std::string& step : Path(trace))
