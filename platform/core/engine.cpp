@@ -318,6 +318,15 @@ void Engine::Step() {
     World& w = W();
     assert(!w.inFrame);
     w.inFrame = true;
+    // An error escaping the frame (a save the disk refused, say) ends it there: the caller may
+    // stop the game and reset the world, which is only allowed between frames.
+    struct FrameEnd {
+        World& w;
+        ~FrameEnd() {
+            w.inFrame = false;
+            w.inFixedStep = false;
+        }
+    } frameEnd{w};
     ++w.frame;
     w.routines.BeginFrame(w.frame);
 
@@ -364,8 +373,6 @@ void Engine::Step() {
     // 8. Destroys, then scene loads.
     EngineAccess::ProcessPendingDestroys();
     EngineAccess::ProcessSceneLoads();
-
-    w.inFrame = false;
 
     if (w.paced) {
         using Clock = std::chrono::steady_clock;
