@@ -25,6 +25,7 @@
 namespace sable {
 
 class Camera;
+class AutoplayShop;
 class MenuPilot;
 
 class AutoplayBot {
@@ -34,6 +35,7 @@ public:
         NextOrReplay,  // the next level after a win, the same level again after a loss
         Stay,          // leave the result screen alone (the caller decides what comes next)
         ThroughMenus,  // back to the menu's level list, which offers the next level after a win
+        ThroughMainMenu,  // home to the main menu (where the shop is), then on to the level list
     };
 
     struct Settings {
@@ -70,6 +72,8 @@ public:
         int nextPresses = 0;       // the next-level button at a won result
         int replayPresses = 0;     // the replay button at a lost result
         int framesWithTarget = 0;  // frames in which an enemy was in sight
+        int objectiveWalks = 0;    // walks set off towards a bomb, hostage or extraction point
+        int holds = 0;             // times the hold-to-act bar came up under the bot
         int adsClosed = 0;         // full-screen ads closed with their close button
         int videoOffersTaken = 0;  // double-reward and unlock-level videos asked for
     };
@@ -87,6 +91,9 @@ public:
 
     // Hands the menu scenes to `pilot` (not owned; nullptr: the bot only plays levels).
     void SetMenuPilot(MenuPilot* pilot) { menuPilot_ = pilot; }
+    // Lets `shop` go shopping in the menu scenes before the pilot goes on (not owned; nullptr:
+    // no shopping).
+    void SetShop(AutoplayShop* shop) { shop_ = shop; }
 
     const Settings& settings() const { return settings_; }
     const Stats& stats() const { return stats_; }
@@ -135,6 +142,12 @@ private:
     float Unit();
     float Gaussian(float sigma);
     void TapWeaponButton();
+    // The typed levels' objectives (AutoplayBot_Typed.cpp): walks to the bomb, hostage or
+    // extraction point the minimap shows once no enemy is in sight, and holds still on it while
+    // the hold-to-act bar fills.
+    void PlayObjectives(const Camera& camera);
+    void ResetObjectives();
+    void StopWalking();
     // Adverts (AutoplayBot_Ads.cpp): waits out a full-screen ad and closes it when its close
     // button shows; at the result screen takes the double-reward video after a win and the
     // unlock-level video after repeated losses of the same level, once a screen.
@@ -144,6 +157,7 @@ private:
     Settings settings_;
     Stats stats_;
     MenuPilot* menuPilot_ = nullptr;
+    AutoplayShop* shop_ = nullptr;
     std::mt19937_64 random_;
 
     // The shown widgets the bot knows by name, found once per scene (inactive ones included:
@@ -189,6 +203,14 @@ private:
     int sceneFrames_ = 0;       // Thinks since that scene loaded
     int resultFrames_ = 0;      // Thinks since the result screen was first seen
     bool resultPressed_ = false;
+    // The typed levels' objectives.
+    Ref<SceneObject> holdBar_;       // the HUD's hold-to-act bar
+    Ref<Text> targetText_;           // the HUD's "TARGET:" counter
+    Ref<Component> objective_;       // the minimap marker walked to
+    bool walking_ = false;           // the stick is pushed towards it
+    bool wasHolding_ = false;
+    int nearFrames_ = 0;             // frames spent at the objective without the bar
+    int refusedAtTargets_ = -1;      // a hostage refused the rescue at this many targets left
     std::vector<Collider*> overlap_;  // reused query buffers
     std::vector<RaycastHit> hits_;
     std::vector<Candidate> candidates_;

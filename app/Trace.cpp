@@ -1,4 +1,5 @@
 #include "app/Trace.h"
+#include "app/Trace_Typed.h"
 
 #include <fcntl.h>
 #include <nlohmann/json.hpp>
@@ -199,6 +200,7 @@ void Trace::StartLevelWatch() {
     rewarded_ = false;
     coinsAtStart_.reset();
     xpAtStart_.reset();
+    typed_.reset();
 }
 
 void Trace::Poll() {
@@ -230,8 +232,9 @@ void Trace::Poll() {
         wave_ = flow->CurrentWave;
         Write("wave", {{"index", wave_}});
     }
-    // The controller hands only the typed flow a death's special flag; the wave levels'
-    // soldiers and vehicles are never special targets.
+    PollTyped(*controller);
+    // The controller hands only the typed flow a death's special flag (PollTyped has written the
+    // marked targets'); the wave levels' soldiers and vehicles are never special targets.
     for (; kills_ < controller->TotalEnemyKilled; ++kills_)
         Write("enemy_dead", {{"special", false}});
     for (; headShots_ < controller->TotalHeadShot; ++headShots_)

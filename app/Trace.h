@@ -8,7 +8,11 @@
 // Events: "scene" (name), "screen" (name: the consent and loading panels of the first scene,
 // each menu screen opened, the result screens), "popup" (title), "wave" (index), "enemy_dead" (special), "head_shot", "player_hit"
 // (amount, hp), "level_end" (result: "complete" or "failed"), "reward" (coins, xp),
-// "analytics" (event, params), "prefs" (key, type, value; value null for a delete).
+// "analytics" (event, params), "prefs" (key, type, value; value null for a delete),
+// "purchase" (item, price, coins: what the bot bought in the weapon store and the coins left); in
+// typed levels also "special_task" (kind: "bomb", "hostage", "target" or "extraction"; done: true
+// when the task was achieved, false when it was lost) and "bomb" (time_left in seconds, result:
+// "defused" or "exploded").
 #pragma once
 
 #include <filesystem>
@@ -75,6 +79,9 @@ private:
     // The screens: looked up once per scene, watched every poll (Trace_Screens.cpp).
     void FindScreens();
     void PollScreens();
+    // The typed levels' objectives (Trace_Typed.cpp).
+    struct TypedWatch;
+    void PollTyped(InGameController& controller);
 
     std::filesystem::path path_;
     int fd_ = -1;
@@ -106,6 +113,7 @@ private:
     Ref<MainUIController> menu_;
     std::string shownScreen_;
     Subscription popUps_;
+    std::unique_ptr<TypedWatch> typed_;
 };
 
 }  // namespace sable

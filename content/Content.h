@@ -14,6 +14,9 @@ struct ContentOptions {
     // level plays in the "Mission_1" scene; settings.json with the outside addresses, taken
     // from the shipped folder when this one has none).
     std::filesystem::path dataDir = DefaultContentDataDir();
+    // Registers the typed campaign's level objects ("Mission_2_1", ...); tests of the controller
+    // that bring level objects of their own leave them out.
+    bool typedLevelObjects = true;
 };
 
 // Reads the data files and registers every scene ("ConsentScene", "MainMenuUI", ...) and

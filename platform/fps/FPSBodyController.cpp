@@ -83,6 +83,11 @@ void FPSBodyController::Update() {
     ReadInput();
     // The kit's weapons (the knife's running pose) read the gait from there.
     if (KitPlayerController* kit = kit_.Get()) kit->running = sprintActive;
+    if (frozen) {
+        sprintActive = false;
+        PlaceHeadObjects();
+        return;
+    }
     UpdateStance(dt);
     Move(dt);
     PlaceHeadObjects();

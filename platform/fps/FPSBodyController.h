@@ -52,6 +52,9 @@ public:
 
     // --- state ---
     bool sprintActive = false;  // running (written by the game's auto-walk too)
+    // Held in place: no walking, falling or being pushed, and no stance change (a level that
+    // plants the player at a firing post). Looking round is the look controller's and goes on.
+    bool frozen = false;
     bool crouched = false;
     bool prone = false;
     bool grounded = false;

@@ -52,7 +52,11 @@ protected:
 
     // Runs sableops with `args`, `env` assignments ("NAME=value ...") before it.
     RunResult Run(const std::vector<std::string>& args, const std::string& env = "") const {
-        std::string command = env + " " + ShellQuote(SABLE_EXECUTABLE);
+        // The user's shared cache stays the user's: a test keeps its own.
+        std::string command = env;
+        if (env.find("XDG_CACHE_HOME=") == std::string::npos)
+            command += " XDG_CACHE_HOME=" + ShellQuote((root / "cache").string());
+        command += " " + ShellQuote(SABLE_EXECUTABLE);
         for (const std::string& a : args)
             command += " " + ShellQuote(a);
         const std::filesystem::path outFile = root / "stdout", errFile = root / "stderr";

@@ -45,12 +45,14 @@ protected:
 
     // Registers the game's scenes and templates from the shipped data files.
     void RegisterGameContent(const ContentOptions& options = {}) { RegisterContent(options); }
-    // The game's content with the level scenes "Mission_1", "Survival" and "Bonus" built as the
-    // bare level skeleton (player, controller, HUD, no flow, no soldiers) instead of their real
-    // scenes: for tests of one piece of a level that bring their own flow and enemies.
-    void RegisterContentWithSkeletonLevel(const ContentOptions& options = {}) {
+    // The game's content with the level scenes "Mission_1", "Mission_2", "Survival" and "Bonus"
+    // built as the bare level skeleton (player, controller, HUD, no flow, no soldiers) instead of
+    // their real scenes, and without the typed levels' objects: for tests of one piece of a level
+    // that bring their own flow, level objects and enemies.
+    void RegisterContentWithSkeletonLevel(ContentOptions options = {}) {
+        options.typedLevelObjects = false;
         RegisterContent(options);
-        for (const char* scene : {"Mission_1", "Survival", "Bonus"})
+        for (const char* scene : {"Mission_1", "Mission_2", "Survival", "Bonus"})
             SceneManager::RegisterScene(scene, BuildLevelScene);
     }
 
