@@ -43,7 +43,8 @@ protected:
 
 TEST_F(MenuFlowTest, AFreshSaveGoesFromConsentThroughTheMenusToEachLevelAndBack) {
     const fs::path trace = root / "trace.jsonl";
-    const tests::RunResult r = Play({"--levels", "3", "--trace", trace.string()});
+    // Without the shopping trips between levels, which have their own tests.
+    const tests::RunResult r = Play({"--levels", "3", "--no-shopping", "--trace", trace.string()});
     ASSERT_EQ(r.status, 0) << r.err;
     std::vector<std::string> path;
     for (const std::string& step : Path(trace))
