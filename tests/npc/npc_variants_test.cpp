@@ -62,7 +62,6 @@ TEST_F(NpcVariantsTest, ThePackageSoldierRegistersOnceAndDrivesAnimState) {
 }
 
 TEST_F(NpcVariantsTest, APackageSoldierBeyondItsSpawnChanceIsRemoved) {
-    // A weak handle from the start: the soldier may be gone within the load's own frames.
     Ref<SceneObject> soldier;
     LoadLevel([&] {
         SceneObject& s = Place(kNpcPackagePath, {0, 0, 70}, 0, {.faction = 2, .standWatch = true});
