@@ -6,6 +6,7 @@
 #include "ads/Facebook_MobileAds.h"
 #include "ads/Lumen_MobileAds.h"
 #include "menus/GenericPopUp.h"
+#include "menus/MainUIController.h"
 #include "menus/WeaponsStoreController.h"
 #include "mission_play/Analytics.h"
 #include "mission_play/BaseUI.h"
@@ -337,13 +338,19 @@ void UltimatePluginManager::RaisePopUp(const std::string& title, const std::stri
         p->SetPopUp(title, msg, button, GenericPopUp::kActionOK, false);
 }
 
-Component* UltimatePluginManager::FindMainUI() {
-    return nullptr;  // the main menu's controller joins when the menus exist
+MainUIController* UltimatePluginManager::FindMainUI() {
+    return FindObjectOfType<MainUIController>();  // none in a level scene
 }
 
 void UltimatePluginManager::OnFreeCash200Granted() {
-    RaisePopUp("REWARDED VIDEO COMPLETE", "CONGRATULATIONS YOU HAVE BEEN REWARDED WITH 500 CASH",
-               "OK");
+    static constexpr std::string_view kTitle = "REWARDED VIDEO COMPLETE";
+    static constexpr std::string_view kMsg = "CONGRATULATIONS YOU HAVE BEEN REWARDED WITH 500 CASH";
+    if (MainUIController* menu = ref_MainUIController.Get()) {
+        menu->updateTotalCoinsText();
+        menu->ShowPopUp(menu->PopUp2, kTitle, kMsg, "OK", GenericPopUp::kActionOK, false);
+        return;
+    }
+    RaisePopUp(std::string(kTitle), std::string(kMsg), "OK");
 }
 
 void UltimatePluginManager::GiveGrenades(int n) {

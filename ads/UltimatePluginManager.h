@@ -17,6 +17,8 @@
 
 namespace sable {
 
+class MainUIController;
+
 class UltimatePluginManager : public Component {
     using Service = SingleService<UltimatePluginManager>;
 
@@ -27,7 +29,7 @@ public:
     const Template* genericPopUpWithCanvas = nullptr;
 
     // --- State ----------------------------------------------------------------------------
-    Ref<Component> ref_MainUIController;  // the main menu's controller, looked up when missing
+    Ref<MainUIController> ref_MainUIController;  // the main menu's, looked up when missing
     bool disableSomeAds = false;
 
     // Class-wide, one copy for the run.
@@ -110,7 +112,7 @@ private:
     void ShowInOrder(std::string_view placement, std::initializer_list<AdType> order);
     Routine loadFBVideoAdWithDelay();
     Routine loadFBRewardedVideoAdWithDelay();
-    Component* FindMainUI();
+    MainUIController* FindMainUI();
     void OnFreeCash200Granted();
     void GiveGrenades(int n);
     void RaisePopUp(const std::string& title, const std::string& msg, const std::string& button);

@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "app/BalanceCommand.h"
 #include "app/MenuPilot.h"
 #include "app/PlayCommand.h"
 #include "content/Content.h"
@@ -252,6 +253,9 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     play->add_flag("--unlocked", playOptions.unlocked,
                    "Play --level even when this save has not unlocked it (development)");
 
+    BalanceCli balance;
+    balance.Add(app);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -353,7 +357,12 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         if (!locked.empty()) return Usage(*play, err, locked);
     }
 
+    if (balance.chosen())
+        if (const std::string problem = balance.Finish(); !problem.empty())
+            return Usage(*balance.command, err, problem);
+
     try {
+        if (balance.chosen()) return RunBalance(options, balance.options, out, err);
         if (*play) return RunPlay(options, playOptions, out, err);
         if (*list) return RunPrefsList(options, out, err);
         if (*get) return RunPrefsGet(options, getKey, out, err);

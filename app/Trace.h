@@ -75,12 +75,12 @@ private:
     void DisconnectPlayer();
     void OnPlayerDamaged(float hitPointsLeft);
     void OnPlayerDied();
-    // The typed levels' objectives (Trace_Typed.cpp).
-    struct TypedWatch;
-    void PollTyped(InGameController& controller);
     // The screens: looked up once per scene, watched every poll (Trace_Screens.cpp).
     void FindScreens();
     void PollScreens();
+    // The typed levels' objectives (Trace_Typed.cpp).
+    struct TypedWatch;
+    void PollTyped(InGameController& controller);
 
     std::filesystem::path path_;
     int fd_ = -1;
@@ -106,13 +106,13 @@ private:
     bool rewarded_ = false;
     std::optional<int> coinsAtStart_;
     std::optional<int> xpAtStart_;
-    std::unique_ptr<TypedWatch> typed_;
 
     // The screens of the scene and the one shown at the last poll.
     Ref<StarterScriptConsent> starter_;
     Ref<MainUIController> menu_;
     std::string shownScreen_;
     Subscription popUps_;
+    std::unique_ptr<TypedWatch> typed_;
 };
 
 }  // namespace sable

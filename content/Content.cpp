@@ -40,23 +40,24 @@ void RegisterContent(const ContentOptions& options) {
     std::vector<Mission> catalogue = LoadMissionCatalogue(options.dataDir / "missions.json");
     const OutsideAddresses addresses = LoadOutsideAddresses(DataFileIn(options, "settings.json"));
     AdsContent ads = LoadAdsContent(DataFileIn(options, "ads.json"), addresses.storeHost);
-    // Each level mission's data is read when a catalogue level plays in its scene.
+    // A level scene's own data is read when a catalogue level plays in that scene (the typed
+    // campaign's with its endless rounds).
     std::optional<Mission1Data> mission1;
-    std::optional<Mission2Data> mission2;
     std::optional<SurvivalData> survival;
     std::optional<BonusData> bonus;
+    std::optional<Mission2Data> mission2;
     for (const Mission& mission : catalogue)
-        for (const std::string& scene : mission.SceneName)
+        for (const std::string& scene : mission.SceneName) {
             if (scene == kMission1SceneName && !mission1)
                 mission1 = LoadMission1Data(options.dataDir / "mission_1.json");
-            else if (scene == kMission2SceneName && !mission2)
-                // The typed campaign's levels and its endless rounds.
-                mission2 = LoadMission2Data(options.dataDir / "mission_2.json",
-                                            options.dataDir / "endless.json");
             else if (scene == kSurvivalSceneName && !survival)
                 survival = LoadSurvivalData(options.dataDir / "survival.json");
             else if (scene == kBonusSceneName && !bonus)
                 bonus = LoadBonusData(options.dataDir / "bonus.json");
+            else if (scene == kMission2SceneName && !mission2)
+                mission2 = LoadMission2Data(options.dataDir / "mission_2.json",
+                                            options.dataDir / "endless.json");
+        }
 
     WeaponCatalogue weapons = LoadWeaponCatalogue(options.dataDir / "weapons.json");
     RewardPrizeTables prizes = LoadRewardPrizes(options.dataDir / "prizes.json");
@@ -65,9 +66,9 @@ void RegisterContent(const ContentOptions& options) {
     RegisterMainMenuScene(catalogue, weapons, addresses);
     RegisterConsentScene(addresses);
     if (mission1) RegisterMission1Scene(std::move(*mission1));
-    if (mission2) RegisterMission2Content(std::move(*mission2), options.typedLevelObjects);
     if (survival) RegisterSurvivalScene(std::move(*survival));
     if (bonus) RegisterBonusScene(std::move(*bonus));
+    if (mission2) RegisterMission2Content(std::move(*mission2), options.typedLevelObjects);
     RegisterLevelScenes(catalogue);
     RegisterScreenTemplates();
     SetRewardPrizes(std::move(prizes));

@@ -218,10 +218,10 @@ TEST_F(PlayCommandTest, EditedContentIsReadFromTheContentDirByEveryCommand) {
     } const cases[] = {
         {.file = "missions.json", .from = "500", .to = "1e400"},
         {.file = "mission_1.json", .from = "\"health\": 60", .to = "\"health\": 1e400"},
-        {.file = "mission_2.json", .from = "\"countdown\": 150", .to = "\"countdown\": 1e400"},
-        {.file = "endless.json", .from = "\"damageScale\": 1.1", .to = "\"damageScale\": 1e400"},
         {.file = "weapons.json", .from = "\"Price\": 2500", .to = "\"Price\": 1e400"},
         {.file = "prizes.json", .from = "\"amount\": 500", .to = "\"amount\": 1e400"},
+        {.file = "mission_2.json", .from = "\"countdown\": 150", .to = "\"countdown\": 1e400"},
+        {.file = "endless.json", .from = "\"damageScale\": 1.1", .to = "\"damageScale\": 1e400"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
