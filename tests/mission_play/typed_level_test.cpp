@@ -384,5 +384,26 @@ TEST_F(TypedLevelTest, AWaveMarkedForItWalksThePlayerOnByItselfAfterItsDelay) {
     EXPECT_GT(Player().transform().position().z, -16.2f);
 }
 
+
+TEST_F(TypedLevelTest, ABombAndAHostageWinOnlyWhenBothAreDone) {
+    Play(Level(R"({"nextWave": 2, "soldiers": [)" + Soldiers(2, 10) + "]}",
+               std::string(kBomb) + R"(, "hostages": [{"position": [-3, 0, -12],
+                                                      "CanSaveFist": true}])"));
+    ASSERT_EQ(flow->currentLevel.totalSpecialTask, 2);
+    int disabled = 0;
+    Subscriptions watch;
+    watch += flow->onEnemiesDisabled.Subscribe([&] { ++disabled; });
+    HostageController& hostage = Only<HostageController>();
+    StandAt(hostage.gameObject(), true);
+    Engine::RunForGameSeconds(3.2);
+    EXPECT_TRUE(hostage.HostageRescue);
+    EXPECT_FALSE(controller->isMissionComplete);
+    EXPECT_EQ(disabled, 0);
+    StandAt(Only<BombController>().gameObject(), true);
+    Engine::RunForGameSeconds(3.2);
+    EXPECT_TRUE(controller->isMissionComplete);
+    EXPECT_EQ(disabled, 1);
+}
+
 }  // namespace
 }  // namespace sable::tests
