@@ -3,6 +3,8 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 ARGS       ?=
+# Extra CMake settings, applied to an existing build folder too: CMAKE_ARGS=-DSABLE_WERROR=ON
+CMAKE_ARGS ?=
 MAKEFLAGS  += --no-print-directory
 
 .PHONY: all build configure play test bench asan format clean
@@ -10,7 +12,8 @@ MAKEFLAGS  += --no-print-directory
 all: build
 
 configure:
-	@scripts/setup.sh $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	@scripts/setup.sh $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
+	@$(if $(CMAKE_ARGS),cmake -S . -B $(BUILD) $(CMAKE_ARGS) >/dev/null)
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -28,7 +31,9 @@ bench: configure
 	@$(BUILD)/sable_bench $(ARGS)
 
 asan:
-	@scripts/setup.sh $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DSABLE_SANITIZE=ON -DSABLE_BENCH=OFF
+	@scripts/setup.sh $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DSABLE_SANITIZE=ON -DSABLE_BENCH=OFF \
+		$(CMAKE_ARGS)
+	@$(if $(CMAKE_ARGS),cmake -S . -B $(ASAN_BUILD) $(CMAKE_ARGS) >/dev/null)
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest --output-on-failure -j $(JOBS)

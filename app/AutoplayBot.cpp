@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "app/AutoplayBot_Shop.h"
 #include "app/MenuPilot.h"
 #include "platform/ui/camera.h"
 #include "platform/core/engine.h"
@@ -41,6 +42,7 @@ constexpr std::string_view kLostTitle = "MISSION FAILED";
 constexpr std::string_view kNextButton = "NextButton";
 constexpr std::string_view kReplayButton = "ReplayButton";
 constexpr std::string_view kLevelListButton = "LevelListButton";
+constexpr std::string_view kHomeButton = "HomeButton";
 constexpr std::string_view kLauncherName = "RPGLauncher";
 
 // How the soldiers and vehicles look to the bot: things on the "Enemy" layer.
@@ -213,6 +215,7 @@ void AutoplayBot::CollectWidgets() {
 }
 
 void AutoplayBot::Think() {
+    if (shop_ && shop_->Think()) return;
     if (menuPilot_ && menuPilot_->Think()) return;
     // A replay reloads the scene under the same name, so the bot watches one of its objects.
     const std::string& active = SceneManager::GetActiveSceneName();
@@ -271,7 +274,8 @@ bool AutoplayBot::PressResultButton() {
             Transform* body = row ? row->parent() : nullptr;
             if (!body) continue;
             const std::string_view choice =
-                settings_.resultChoice == ResultChoice::ThroughMenus ? kLevelListButton
+                settings_.resultChoice == ResultChoice::ThroughMainMenu ? kHomeButton
+                : settings_.resultChoice == ResultChoice::ThroughMenus  ? kLevelListButton
                 : won                                                ? kNextButton
                                                                      : kReplayButton;
             if (Transform* b = body->Find(choice)) {

@@ -25,6 +25,7 @@
 namespace sable {
 
 class Camera;
+class AutoplayShop;
 class MenuPilot;
 
 class AutoplayBot {
@@ -34,6 +35,7 @@ public:
         NextOrReplay,  // the next level after a win, the same level again after a loss
         Stay,          // leave the result screen alone (the caller decides what comes next)
         ThroughMenus,  // back to the menu's level list, which offers the next level after a win
+        ThroughMainMenu,  // home to the main menu (where the shop is), then on to the level list
     };
 
     struct Settings {
@@ -89,6 +91,9 @@ public:
 
     // Hands the menu scenes to `pilot` (not owned; nullptr: the bot only plays levels).
     void SetMenuPilot(MenuPilot* pilot) { menuPilot_ = pilot; }
+    // Lets `shop` go shopping in the menu scenes before the pilot goes on (not owned; nullptr:
+    // no shopping).
+    void SetShop(AutoplayShop* shop) { shop_ = shop; }
 
     const Settings& settings() const { return settings_; }
     const Stats& stats() const { return stats_; }
@@ -152,6 +157,7 @@ private:
     Settings settings_;
     Stats stats_;
     MenuPilot* menuPilot_ = nullptr;
+    AutoplayShop* shop_ = nullptr;
     std::mt19937_64 random_;
 
     // The shown widgets the bot knows by name, found once per scene (inactive ones included:

@@ -149,7 +149,8 @@ private:
                                          (r.dir / "data").string(),
                                          "--trace",
                                          (r.dir / "trace.jsonl").string()};
-        if (options_.shop) args.push_back("--shop");
+        // Without --shop the bot plays with the first-run weapons and keeps its coins.
+        if (!options_.shop) args.push_back("--no-shopping");
         if (global_.contentDir) {
             args.push_back("--content-dir");
             args.push_back(global_.contentDir->string());

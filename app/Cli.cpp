@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <exception>
 #include <memory>
@@ -13,8 +14,10 @@
 #include <vector>
 
 #include "app/BalanceCommand.h"
+#include "app/CheckCommand.h"
 #include "app/MenuPilot.h"
 #include "app/PlayCommand.h"
+#include "app/Window.h"
 #include "content/Content.h"
 #include "content/MissionCatalogue.h"
 #include "platform/services/analytics.h"
@@ -40,6 +43,41 @@ std::string FormatValue(const PrefValue& value) {
         return std::string(buffer, result.ptr);
     }
     return std::get<std::string>(value);
+}
+
+// One line of `prefs list` per entry: a backslash, a tab, a line break or another control
+// character is written as an escape ("\\", "\t", "\n", "\r", "\x1b").
+std::string Escaped(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (byte < 0x20 || byte == 0x7f) {
+            static constexpr char kHex[] = "0123456789abcdef";
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xf];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+bool HasControlCharacter(std::string_view text) {
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) return true;
+    }
+    return false;
 }
 
 // Whole-string parses: "12abc", " 12", "0x10" and "1e99" (for a float) are all refused.
@@ -102,28 +140,27 @@ std::filesystem::path PrefsPath(const GlobalOptions& options) {
     return ResolveDataDir(options.dataDir) / kPrefsFileName;
 }
 
-// Opens the store only when its file exists, so that reading commands never create one.
-std::unique_ptr<PrefsStore> OpenExistingStore(const std::filesystem::path& path,
-                                              std::ostream& err) {
+// Opens the store only when its file exists, so that reading commands never create one. A
+// damaged file is reported by the store itself, once.
+std::unique_ptr<PrefsStore> OpenExistingStore(const std::filesystem::path& path) {
     if (!std::filesystem::exists(path)) return nullptr;
-    auto store = PrefsStore::OpenFile(path);
-    if (!store->OpenProblem().empty()) err << "sableops: " << store->OpenProblem() << "\n";
-    return store;
+    return PrefsStore::OpenFile(path);
 }
 
-int RunPrefsList(const GlobalOptions& options, std::ostream& out, std::ostream& err) {
-    auto store = OpenExistingStore(PrefsPath(options), err);
+int RunPrefsList(const GlobalOptions& options, std::ostream& out) {
+    auto store = OpenExistingStore(PrefsPath(options));
     if (!store) return kExitOk;
-    // Tab-separated: keys such as "Survival Mission" hold spaces.
+    // Tab-separated: keys such as "Survival Mission" hold spaces. Escaped, so that a line break
+    // or a tab in a string (or in a key from a hand-edited file) cannot break the columns.
     for (const PrefEntry& entry : store->List())
-        out << entry.key << '\t' << PrefTypeName(entry.type) << '\t' << FormatValue(entry.value)
-            << '\n';
+        out << Escaped(entry.key) << '\t' << PrefTypeName(entry.type) << '\t'
+            << Escaped(FormatValue(entry.value)) << '\n';
     return kExitOk;
 }
 
 int RunPrefsGet(const GlobalOptions& options, const std::string& key, std::ostream& out,
                 std::ostream& err) {
-    auto store = OpenExistingStore(PrefsPath(options), err);
+    auto store = OpenExistingStore(PrefsPath(options));
     const std::optional<PrefEntry> entry = store ? store->Get(key) : std::nullopt;
     if (!entry) {
         err << "sableops: no saved preference named \"" << key << "\"\n";
@@ -134,17 +171,16 @@ int RunPrefsGet(const GlobalOptions& options, const std::string& key, std::ostre
 }
 
 int RunPrefsSet(const GlobalOptions& options, const std::string& key, const PrefValue& value,
-                std::ostream& out, std::ostream& err) {
+                std::ostream& out) {
     const std::filesystem::path path = PrefsPath(options);
     auto store = PrefsStore::OpenFile(path);
-    if (!store->OpenProblem().empty()) err << "sableops: " << store->OpenProblem() << "\n";
     store->Set(key, value);
-    out << "Saved " << key << " = " << FormatValue(value) << "\n";
+    out << "Saved " << Escaped(key) << " = " << Escaped(FormatValue(value)) << "\n";
     return kExitOk;
 }
 
-int RunPrefsReset(const GlobalOptions& options, std::ostream& out, std::ostream& err) {
-    auto store = OpenExistingStore(PrefsPath(options), err);
+int RunPrefsReset(const GlobalOptions& options, std::ostream& out) {
+    auto store = OpenExistingStore(PrefsPath(options));
     const std::size_t count = store ? store->List().size() : 0;
     if (store) store->DeleteAll();
     out << "Deleted every saved preference (" << count << (count == 1 ? " key" : " keys") << ").\n";
@@ -156,7 +192,6 @@ int RunPrefsReset(const GlobalOptions& options, std::ostream& out, std::ostream&
 int RunBoot(const GlobalOptions& options, std::ostream& out, std::ostream& err) {
     const std::filesystem::path dataDir = ResolveDataDir(options.dataDir);
     auto store = PrefsStore::OpenFile(dataDir / kPrefsFileName);
-    if (!store->OpenProblem().empty()) err << "sableops: " << store->OpenProblem() << "\n";
 
     std::vector<PrefEntry> written;
     store->SetWriteObserver(
@@ -170,7 +205,8 @@ int RunBoot(const GlobalOptions& options, std::ostream& out, std::ostream& err) 
         Analytics::Open(dataDir);
         // A level's navigation mesh is built once and then read back on later runs.
         NavMeshBuildSettings navigation = NavMesh::buildSettings();
-        navigation.cacheFolder = (dataDir / "navmesh-cache").string();
+        // Shared by every save of this user, so a fresh save loads its levels without a build.
+        navigation.cacheFolder = NavMesh::UserCacheFolder();
         NavMesh::SetBuildSettings(navigation);
         ContentOptions content;
         if (options.contentDir) content.dataDir = *options.contentDir;
@@ -252,7 +288,22 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     play->add_flag("--realtime", playOptions.realtime, "Run at the speed of the wall clock");
     play->add_flag("--unlocked", playOptions.unlocked,
                    "Play --level even when this save has not unlocked it (development)");
+    play->add_flag_callback(
+        "--no-shopping", [&playOptions] { playOptions.shopping = false; },
+        "The bot does not shop in the weapon store between levels");
+    FrontEndOptions frontEnd;
+    FrontEndTexts frontEndTexts;
+    AddFrontEndOptions(*play, frontEnd, frontEndTexts);
 
+    CLI::App* replay = app.add_subcommand("replay", "Play a recorded demo back and check its outcome");
+    std::string replayFile;
+    replay->add_option("FILE", replayFile, "The demo file")->required();
+    FrontEndOptions replayFrontEnd;
+    FrontEndTexts replayTexts;
+    AddFrontEndOptions(*replay, replayFrontEnd, replayTexts);
+
+    CLI::App* check = app.add_subcommand(
+        "check", "Build every scene and template and list the set-up mistakes in the content");
     BalanceCli balance;
     balance.Add(app);
 
@@ -293,6 +344,10 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     PrefValue newValue;
     if (*set) {
         if (setKey.empty()) return Usage(*set, err, "KEY must not be empty");
+        if (HasControlCharacter(setKey))
+            return Usage(*set, err,
+                         "KEY must not hold control characters (a line break, a tab, ...): \"" +
+                             Escaped(setKey) + "\"");
         const std::optional<PrefType> type = ParsePrefType(setType);
         if (!type)
             return Usage(*set, err, "TYPE must be int, float or string, not \"" + setType + "\"");
@@ -355,6 +410,13 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
             return kExitFailure;
         }
         if (!locked.empty()) return Usage(*play, err, locked);
+        if (const std::string problem = ValidateFrontEnd(*play, frontEnd, frontEndTexts); !problem.empty())
+            return Usage(*play, err, problem);
+    }
+    if (*replay) {
+        if (const std::string problem = ValidateFrontEnd(*replay, replayFrontEnd, replayTexts); !problem.empty())
+            return Usage(*replay, err, problem);
+        replayFrontEnd.replay = replayFile;
     }
 
     if (balance.chosen())
@@ -363,11 +425,17 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
 
     try {
         if (balance.chosen()) return RunBalance(options, balance.options, out, err);
+        if (*play && frontEnd.Needed()) return RunFrontEnd(options, playOptions, frontEnd, out, err);
         if (*play) return RunPlay(options, playOptions, out, err);
-        if (*list) return RunPrefsList(options, out, err);
+        if (*replay) return RunFrontEnd(options, PlayOptions{}, replayFrontEnd, out, err);
+        if (*check) return RunCheck(options, out, err);
+        if (*list) return RunPrefsList(options, out);
         if (*get) return RunPrefsGet(options, getKey, out, err);
-        if (*set) return RunPrefsSet(options, setKey, newValue, out, err);
-        if (*reset) return RunPrefsReset(options, out, err);
+        if (*set) return RunPrefsSet(options, setKey, newValue, out);
+        if (*reset) return RunPrefsReset(options, out);
+        const char* noWindow = std::getenv("SABLEOPS_NO_WINDOW");
+        if (!*prefs && !(noWindow && *noWindow))
+            if (std::optional<int> played = RunDefaultWindow(options, out, err)) return *played;
         return RunBoot(options, out, err);
     } catch (const std::exception& e) {
         // The data directory or the store could not be opened; the message names the path.

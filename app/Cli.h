@@ -9,6 +9,7 @@
 //   sableops prefs reset                      delete every saved key
 //   sableops play [--mission NAME] [--level N] [--levels K] [--trace FILE] [--realtime]
 //                                             the autoplay bot plays K levels (see PlayCommand.h)
+//   sableops check                            build all content, list set-up mistakes (exit 2)
 //
 // The options of the whole program (--data-dir, --seed, --content-dir) may stand before or after
 // a command.

@@ -74,13 +74,26 @@ bool MenuPilot::TapWhenRead(Button* button) {
     if (++readFrames_ < kReadFrames) return true;
     pending_.Reset();
     readFrames_ = 0;
-    // Where a finger would land: the middle of the button's rectangle.
-    const Rect rect = UI::RectOf(button->gameObject());
-    const bool tapped = rect.width > 0 && rect.height > 0 && UI::ButtonAt(rect.center()) == button
-                            ? UI::ClickAt(rect.center())
-                            : UI::Click(*button);
-    if (tapped) ++taps_;
+    // Where a finger would land: the middle of the button's rectangle (something laid over it
+    // takes the tap instead, and the pilot looks again).
+    if (UI::ClickAt(UI::RectOf(button->gameObject()).center())) ++taps_;
     return true;
+}
+
+bool MenuPilot::CloseAds() {
+    // A full-screen ad (a network's or our own) covers the menu until its close button shows.
+    for (const auto& o : AllSceneObjects()) {
+        if (o->transform().parent() || !Visible(o.get())) continue;
+        const char* close = o->name() == "AdOverlay"            ? "AdCloseButton"
+                            : o->name() == "CustomFullScreenAd" ? "CustomAdCloseButton"
+                                                                : nullptr;
+        if (!close) continue;
+        Transform* t = o->transform().Find(close);
+        SceneObject* button = t ? &t->gameObject() : nullptr;
+        TapWhenRead(Visible(button) ? ButtonOn(button) : nullptr);
+        return true;
+    }
+    return false;
 }
 
 bool MenuPilot::HandlePopUps() {
@@ -149,11 +162,12 @@ bool MenuPilot::Think() {
     if (kind_ == Kind::None) return false;
     if (!problem_.empty()) return true;
     if (kind_ == Kind::Consent) {
+        if (CloseAds()) return true;
         TapWhenRead(ButtonOn(Shown("AcceptButton")));
         return true;
     }
     if (started_ || Shown("LoadingPanle")) return true;
-    if (HandlePopUps()) return true;
+    if (CloseAds() || HandlePopUps()) return true;
     if (SceneObject* level = Shown("LevelSelection")) {
         AtLevelSelection(*level);
         return true;

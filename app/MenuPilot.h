@@ -51,6 +51,7 @@ private:
     enum class Kind { None, Consent, Menu };
     void OnNewScene();
     bool TapWhenRead(Button* button);
+    bool CloseAds();
     bool HandlePopUps();
     void AtLevelSelection(SceneObject& screen);
     SceneObject* Shown(const char* name);

@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "app/AutoplayBot.h"
+#include "app/AutoplayBot_Shop.h"
 #include "app/MenuPilot.h"
 #include "app/Trace.h"
 #include "content/ConsentScene.h"
@@ -200,7 +201,6 @@ int RunPlay(const GlobalOptions& global, const PlayOptions& options, std::ostrea
     if (options.trace) trace = std::make_unique<Trace>(*options.trace);
 
     store = PrefsStore::OpenFile(dataDir / kPrefsFileName);
-    if (!store->OpenProblem().empty()) err << "sableops: " << store->OpenProblem() << "\n";
 
     int status = kExitOk;
     {
@@ -212,7 +212,8 @@ int RunPlay(const GlobalOptions& global, const PlayOptions& options, std::ostrea
         Random::InitState(global.seed);
         Analytics::Open(dataDir);
         NavMeshBuildSettings navigation = NavMesh::buildSettings();
-        navigation.cacheFolder = (dataDir / "navmesh-cache").string();
+        // Shared by every save of this user, so a fresh save loads its levels without a build.
+        navigation.cacheFolder = NavMesh::UserCacheFolder();
         NavMesh::SetBuildSettings(navigation);
         ContentOptions content;
         if (options.contentDir)
@@ -234,7 +235,9 @@ int RunPlay(const GlobalOptions& global, const PlayOptions& options, std::ostrea
 
         AutoplayBot::Settings settings;
         settings.seed = global.seed;
-        settings.resultChoice = AutoplayBot::ResultChoice::ThroughMenus;
+        // The shop is on the main menu: a shopping bot goes home between levels, not to the list.
+        settings.resultChoice = options.shopping ? AutoplayBot::ResultChoice::ThroughMainMenu
+                                                 : AutoplayBot::ResultChoice::ThroughMenus;
         AutoplayBot bot(settings);
         // The way through the menus: the mission asked for, else the one the save selected.
         const std::vector<Mission> missions =
@@ -247,6 +250,13 @@ int RunPlay(const GlobalOptions& global, const PlayOptions& options, std::ostrea
         goal.allowLocked = options.unlocked;
         MenuPilot menus(goal);
         bot.SetMenuPilot(&menus);
+        AutoplayShop shop;
+        if (options.shopping) bot.SetShop(&shop);
+        if (trace)
+            shop.onPurchase = [t = trace.get()](const AutoplayShop::Purchase& p) {
+                t->Write("purchase",
+                         {{"item", p.item}, {"price", p.price}, {"coins", p.coinsLeft}});
+            };
 
         FrameRunner runner(bot, trace.get(), *store);
         // Says why play stops when the environment failed it, and answers the exit status.

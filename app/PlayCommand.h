@@ -31,6 +31,8 @@ struct PlayOptions {
     double maxLevelSeconds = 900.0;
     // Play --level even when this save has not unlocked it (a development shortcut).
     bool unlocked = false;
+    // Between levels the bot goes to the weapons screen and buys what it can afford.
+    bool shopping = true;
     // Folder of the game's data files (missions.json, ...); unset: the global option's, else the
     // shipped one.
     std::optional<std::filesystem::path> contentDir;

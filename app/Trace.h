@@ -8,9 +8,10 @@
 // Events: "scene" (name), "screen" (name: the consent and loading panels of the first scene,
 // each menu screen opened, the result screens), "popup" (title), "wave" (index), "enemy_dead" (special), "head_shot", "player_hit"
 // (amount, hp), "level_end" (result: "complete" or "failed"), "reward" (coins, xp),
-// "analytics" (event, params), "prefs" (key, type, value; value null for a delete); in typed
-// levels also "special_task" (kind: "bomb", "hostage", "target" or "extraction"; done: true when
-// the task was achieved, false when it was lost) and "bomb" (time_left in seconds, result:
+// "analytics" (event, params), "prefs" (key, type, value; value null for a delete),
+// "purchase" (item, price, coins: what the bot bought in the weapon store and the coins left); in
+// typed levels also "special_task" (kind: "bomb", "hostage", "target" or "extraction"; done: true
+// when the task was achieved, false when it was lost) and "bomb" (time_left in seconds, result:
 // "defused" or "exploded").
 #pragma once
 

@@ -58,12 +58,18 @@ void RegisterContent(const ContentOptions& options) {
                 mission2 = LoadMission2Data(options.dataDir / "mission_2.json",
                                             options.dataDir / "endless.json");
         }
+    if (mission1)
+        CheckCatalogueLevelsDescribed(*mission1, options.dataDir / "mission_1.json", catalogue,
+                                      kMission1SceneName);
+    if (mission2)
+        CheckCatalogueLevelsDescribed(*mission2, options.dataDir / "mission_2.json", catalogue,
+                                      kMission2SceneName);
 
     WeaponCatalogue weapons = LoadWeaponCatalogue(options.dataDir / "weapons.json");
     RewardPrizeTables prizes = LoadRewardPrizes(options.dataDir / "prizes.json");
 
     // The menu scene first: catalogue scenes named like it keep the menu.
-    RegisterMainMenuScene(catalogue, weapons, addresses);
+    RegisterMainMenuScene({catalogue, weapons, addresses, ads.customAds});
     RegisterConsentScene(addresses);
     if (mission1) RegisterMission1Scene(std::move(*mission1));
     if (survival) RegisterSurvivalScene(std::move(*survival));

@@ -6,6 +6,7 @@
 #include "content/Builders.h"
 #include "menus/DailyBonusIntegration.h"
 #include "menus/GenericPopUp.h"
+#include "menus/MainUIController.h"
 #include "platform/services/data_file.h"
 #include "platform/ui/ui.h"
 
@@ -70,7 +71,8 @@ void SetRewardPrizes(RewardPrizeTables tables) {
     Tables() = std::move(tables);
 }
 
-DailyBonusIntegration& BuildDailyBonusWindow(SceneObject& menuCanvas) {
+DailyBonusIntegration& BuildDailyBonusWindow(SceneObject& menuCanvas, SceneObject& mainMenu,
+                                             MainUIController* ui) {
     const RewardPrizeTables& tables = Tables();
     const Template* popUp = Resources::Load(GenericPopUp::kTemplatePath);
 
@@ -134,9 +136,19 @@ DailyBonusIntegration& BuildDailyBonusWindow(SceneObject& menuCanvas) {
     });
     PlacedLabel(close, "CloseDailyBonusText", "X", {0.5f, 0.5f}, {0, 0}, {70, 70});
 
-    // The menu's own entry to the window.
-    SceneObject& open = Child(menuCanvas, "DailyBonusButton");
-    Place(open, {0.0f, 1.0f}, {20, -20}, {220, 80});
+    if (ui) {
+        Ref<MainUIController> menu(ui);
+        auto rewrite = [menu] {
+            if (MainUIController* m = menu.Get()) m->updateTotalCoinsText();
+        };
+        integration.coinsChanged = rewrite;
+        timedListener.coinsChanged = rewrite;
+    }
+
+    // The main menu's entry to the window, beside its other buttons.
+    SceneObject& open = Child(mainMenu, "DailyBonusButton");
+    Place(open, {1.0f, 1.0f}, {-40, -230}, {220, 90});
+    open.AddComponent<Image>();
     build::Bind(open, integration, &DailyBonusIntegration::OpenDailyBonusWindow);
     PlacedLabel(open, "DailyBonusButtonText", "DAILY BONUS", {0.5f, 0.5f}, {0, 0}, {220, 80});
     return integration;

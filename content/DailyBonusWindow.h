@@ -13,6 +13,7 @@
 namespace sable {
 
 class DailyBonusIntegration;
+class MainUIController;
 
 struct RewardPrizeTables {
     std::vector<RewardPrize> daily;
@@ -26,10 +27,11 @@ RewardPrizeTables LoadRewardPrizes(const std::filesystem::path& file);
 // The tables the windows built from now on hand out (RegisterContent sets the shipped ones).
 void SetRewardPrizes(RewardPrizeTables tables);
 
-// Builds, under the main menu's canvas `menuCanvas`: the "DailyBonusButton" that opens the
-// window, and the window's own canvas "DailyBonusCanvas" (hidden until opened) with the day
-// labels, "ClaimDailyButton", "ClaimTimedButton" and "CloseDailyBonusButton". Answers the
-// integration, so the menu can hand it its coin-text refresh.
-DailyBonusIntegration& BuildDailyBonusWindow(SceneObject& menuCanvas);
+// Builds the "DailyBonusButton" that opens the window on the main menu's screen `mainMenu`,
+// and under the menu's canvas `menuCanvas` the window's own canvas "DailyBonusCanvas" (hidden
+// until opened) with the day labels, "ClaimDailyButton", "ClaimTimedButton" and
+// "CloseDailyBonusButton". Prizes rewrite the coin texts of `ui` when given.
+DailyBonusIntegration& BuildDailyBonusWindow(SceneObject& menuCanvas, SceneObject& mainMenu,
+                                             MainUIController* ui = nullptr);
 
 }  // namespace sable

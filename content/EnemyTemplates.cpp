@@ -175,6 +175,7 @@ void BuildSoldier(SceneObject& root, bool rocket) {
         controller.onStartFiring = false;
     } else {
         controller.bulletObject = Load(kEnemyBulletPath);
+        controller.FireSound = AudioClip::Register("SoldierRifle_Shot", 0.3f);
         controller.FireRate = 0.15f;
         controller.fireClip = 20;
         controller.CanReload = true;

@@ -2,14 +2,15 @@
 
 #include <string>
 
+#include "ads/CustomBannerAds.h"
 #include "content/MenuLayout.h"
+#include "content/DailyBonusWindow.h"
 #include "content/StoreScreens.h"
 #include "menus/GenericPopUp.h"
 #include "menus/LoadAccountNameURL.h"
 #include "menus/MainMenuTutorial.h"
 #include "menus/MainUIController.h"
 #include "menus/MissionSelectionUI.h"
-#include "content/WeaponCatalogue.h"
 #include "menus/WeaponsStoreController.h"
 #include "mission_play/MissionManager.h"
 #include "mission_play/StoreManager.h"
@@ -78,10 +79,10 @@ void BuildMainMenuScreen(SceneObject& screen, MainUIController& ui) {
         {"MissionsButton", "MISSIONS",
          [](MainUIController& c) { c.OpenScreen(MainUIController::kMissionSelection); }},
     };
-    float y = -230;
+    float y = -200;
     for (const Entry& e : modes) {
-        MenuButton(screen, e.name, e.caption, kTopLeft, {120, y}, {340, 90}, ui, e.action);
-        y -= 110;
+        MenuButton(screen, e.name, e.caption, kTopLeft, {120, y}, {340, 86}, ui, e.action);
+        y -= 100;
     }
     const Entry others[] = {
         {"WeaponsButton", "WEAPONS",
@@ -94,14 +95,14 @@ void BuildMainMenuScreen(SceneObject& screen, MainUIController& ui) {
         {"PrivacyPolicyButton", "PRIVACY", [](MainUIController& c) { c.PrivacyPolicyURL(); }},
         {"QuitButton", "QUIT", [](MainUIController& c) { c.OpenMenu("QuitGamePanel"); }},
     };
-    y = -230;
+    // Two columns of four; the banner of our own games keeps the bottom strip.
+    y = -200;
     for (std::size_t i = 0; i < std::size(others); ++i) {
         const Entry& e = others[i];
-        // Two columns of four.
         const float x = i < 4 ? -560.0f : -300.0f;
-        if (i == 4) y = -230;
-        MenuButton(screen, e.name, e.caption, kTopRight, {x, y}, {240, 90}, ui, e.action);
-        y -= 110;
+        if (i == 4) y = -200;
+        MenuButton(screen, e.name, e.caption, kTopRight, {x, y}, {240, 86}, ui, e.action);
+        y -= 100;
     }
 }
 
@@ -189,16 +190,15 @@ void BuildTutorial(SceneObject& canvas, MainUIController& ui) {
     MainMenuTutorial& tutorial = build::Child(canvas, "MainMenuTutorial").AddComponent<MainMenuTutorial>();
     tutorial.TutorialPanel = &panel;
     tutorial.ref_MainUIController = &ui;
-    tutorial.UnlockAllWeapons = UnlockAllStoreWeapons;
     struct Step {
         const char* name;
         const char* hint;
         Vector2 anchor, position;
     };
     const Step steps[] = {
-        {"Step_Story", "TAP STORY TO PICK A LEVEL", kTopLeft, {120, -230}},
-        {"Step_Weapons", "BUY AND EQUIP WEAPONS HERE", kTopRight, {-560, -230}},
-        {"Step_Store", "MEDIKITS ARE IN THE STORE", kTopRight, {-560, -340}},
+        {"Step_Story", "TAP STORY TO PICK A LEVEL", kTopLeft, {110, -190}},
+        {"Step_Weapons", "BUY AND EQUIP WEAPONS HERE", kTopRight, {-550, -190}},
+        {"Step_Store", "MEDIKITS ARE IN THE STORE", kTopRight, {-550, -290}},
     };
     for (const Step& s : steps) {
         SceneObject& step = build::Child(panel, s.name, false);
@@ -219,12 +219,15 @@ void BuildTutorial(SceneObject& canvas, MainUIController& ui) {
     tutorial.AllButtons.emplace_back(&last);
 }
 
-void BuildMainMenuUI(const std::vector<Mission>& catalogue, const WeaponCatalogue& weaponCatalogue,
-                     const OutsideAddresses& addresses) {
+// The menu scene: home of the long-lived catalogue, wallet and store model. Loading it again
+// later makes copies that remove themselves, so the first instances keep their state.
+void BuildMainMenuUI(const MainMenuContent& content) {
+    const std::vector<Mission>& catalogue = content.catalogue;
+    const OutsideAddresses& addresses = content.addresses;
     SceneObject& missions = CreateObject("MissionManager");
     missions.AddComponent<MissionManager>().TotalMissions = catalogue;
     CreateObject("StoreManager").AddComponent<StoreManager>();
-    weaponCatalogue.ApplyTo(
+    content.weapons.ApplyTo(
         CreateObject("WeaponsStoreController").AddComponent<WeaponsStoreController>());
 
     SceneObject& canvas = CreateObject("Canvas");
@@ -242,6 +245,13 @@ void BuildMainMenuUI(const std::vector<Mission>& catalogue, const WeaponCatalogu
     SceneObject& mainMenu =
         Panel(canvas, std::string(MainUIController::kMainMenu), kScreenColor, false);
     BuildMainMenuScreen(mainMenu, ui);
+    SceneObject& bannerObject =
+        Box(mainMenu, "CustomBannerAd", kBottom, {0, 20}, {600, 90}, Color::white());
+    CustomBannerAds& banner = bannerObject.AddComponent<CustomBannerAds>();
+    banner.selectedBannerAds = content.promotedGames;
+    banner.image = bannerObject.GetComponent<Image>();
+    banner.button = &bannerObject.AddComponent<Button>();
+    ui.customBannerAds.emplace_back(&banner);
     SceneObject& missionSelection =
         Panel(canvas, std::string(MainUIController::kMissionSelection), kScreenColor, false);
     BuildMissionSelectionScreen(missionSelection, ui, catalogue);
@@ -266,6 +276,7 @@ void BuildMainMenuUI(const std::vector<Mission>& catalogue, const WeaponCatalogu
     SceneObject& exit = Panel(canvas, "ExitPanel", kDimColor, false);
     BuildExitPanel(exit, ui);
     ui.ExitPanel = &exit;
+    BuildDailyBonusWindow(canvas, mainMenu, &ui);
     BuildTutorial(canvas, ui);
 
     SceneObject& loading = Panel(canvas, "LoadingPanle", kScreenColor, false);
@@ -293,14 +304,13 @@ OutsideAddresses LoadOutsideAddresses(const std::filesystem::path& file) {
     return a;
 }
 
-void RegisterMainMenuScene(const std::vector<Mission>& catalogue, const WeaponCatalogue& weapons,
-                           const OutsideAddresses& addresses) {
+void RegisterMainMenuScene(MainMenuContent content) {
+    const OutsideAddresses addresses = content.addresses;
     for (std::string_view path : {kMenuPopUpPath, kMenuPopUp2Path})
         Resources::Register(std::string(path), "GenericPopUp",
                             [addresses](SceneObject& root) { BuildMenuPopUp(root, addresses); });
-    SceneManager::RegisterScene(std::string(kMainMenuSceneName), [catalogue, weapons, addresses] {
-        BuildMainMenuUI(catalogue, weapons, addresses);
-    });
+    SceneManager::RegisterScene(std::string(kMainMenuSceneName),
+                                [content = std::move(content)] { BuildMainMenuUI(content); });
 }
 
 }  // namespace sable

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ads/CustomAdsData.h"
+#include "content/WeaponCatalogue.h"
 #include "mission_play/Mission.h"
 
 namespace sable {
@@ -18,7 +20,7 @@ struct OutsideAddresses {
     std::string developerPageURL;
     // The store's details address; the game's page adds `id` = the application identifier.
     std::string storeDetailsURL;
-    // The only host a more-games link may lead to.
+    // The app store's host: the only host a more-games link (or our own ads) may lead to.
     std::string storeHost;
     // The more-games document, and the fallback tried once.
     std::string moreGamesDocumentURL;
@@ -34,9 +36,16 @@ inline constexpr std::string_view kMainMenuSceneName = "MainMenuUI";
 inline constexpr std::string_view kMenuPopUpPath = "PrefabUI/MenuPopUp";
 inline constexpr std::string_view kMenuPopUp2Path = "PrefabUI/MenuPopUp2";
 
+// What the menu scene is built from.
+struct MainMenuContent {
+    std::vector<Mission> catalogue;
+    WeaponCatalogue weapons;
+    OutsideAddresses addresses;
+    // Our own games, shown by the menu's cross-promotion banner.
+    std::vector<CustomAdsData> promotedGames;
+};
+
 // Registers "MainMenuUI" and the two pop-up templates.
-struct WeaponCatalogue;
-void RegisterMainMenuScene(const std::vector<Mission>& catalogue, const WeaponCatalogue& weapons,
-                           const OutsideAddresses& addresses);
+void RegisterMainMenuScene(MainMenuContent content);
 
 }  // namespace sable

@@ -16,8 +16,13 @@
 //         "attackPositions": [point], "tactics": [code], ["loopType"], ["pausedTime": range],
 //         ["attackDelay": range], ["fireDelay": range], ["damage"], ["inaccuracy"],
 //         ["alertTime"], ["health"]}]}]}]}
+//
+// Limits, at sizes the game runs (every level of the file is built with the scene, so the
+// soldiers of the whole file count): the kMission1Max... constants below. Numbers are finite;
+// hit points, damage, speeds and extents above 0; times and spreads 0 or more.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -25,9 +30,26 @@
 #include <vector>
 
 #include "enemies/EnemyTypes.h"
+#include "mission_play/Mission.h"
 #include "platform/core/math.h"
 
 namespace sable {
+
+inline constexpr std::size_t kMission1MaxLevels = 50;
+inline constexpr std::size_t kMission1MaxWaves = 16;             // of one level
+inline constexpr std::size_t kMission1MaxSoldiersPerWave = 24;
+inline constexpr std::size_t kMission1MaxSoldiersPerLevel = 64;
+inline constexpr std::size_t kMission1MaxSoldiers = 400;         // over the whole file
+inline constexpr std::size_t kMission1MaxBoxes = 256;            // walls and cover of one level
+inline constexpr std::size_t kMission1MaxPoints = 64;            // of any list of points or codes
+// Metres from the level's origin, for every point and box centre, and the most a box or the
+// ground may extend: levels stand kMission1LevelSpacing (200 m) apart and must not overlap.
+inline constexpr float kMission1MaxReach = 100.0f;
+inline constexpr float kMission1MaxHitPoints = 100000.0f;        // soldier and vehicle health
+inline constexpr float kMission1MaxDamage = 10000.0f;            // per bullet
+inline constexpr float kMission1MaxSeconds = 600.0f;             // every time and range of times
+inline constexpr float kMission1MaxSpeed = 50.0f;                // m/s of vehicles and rides
+inline constexpr float kMission1MaxInaccuracy = 90.0f;           // degrees
 
 // A place and the way it faces.
 struct Mission1Marker {
@@ -128,5 +150,13 @@ std::filesystem::path DefaultMission1DataFile();
 Mission1Data LoadMission1Data(const std::filesystem::path& file);
 // Parses `text` as if it were the content of `file` (tests, embedded data).
 Mission1Data ParseMission1Data(const std::filesystem::path& file, std::string_view text);
+
+// Checks that every catalogue level played in the scene `sceneName` (the scene that builds its
+// levels from this file, by level number) has its description in `data`, read from `file`.
+// Throws DataError naming `file` and every level that is missing, so a short file is refused at
+// start-up rather than leaving a level that never starts.
+void CheckCatalogueLevelsDescribed(const Mission1Data& data, const std::filesystem::path& file,
+                                   const std::vector<Mission>& catalogue,
+                                   std::string_view sceneName);
 
 }  // namespace sable

@@ -16,6 +16,16 @@ void ExpectCoversLevels(const DataView& array, std::size_t levels) {
                    std::to_string(levels) + " levels listed in \"MSG\"");
 }
 
+// Whole numbers from `low` to `high`; a value outside is named by its own pointer.
+std::vector<int> ReadIntsWithin(const DataView& array, int low, int high) {
+    std::vector<int> values = array.AsIntArray();
+    for (std::size_t i = 0; i < values.size(); ++i)
+        if (values[i] < low || values[i] > high)
+            array.At(i).Fail(std::to_string(values[i]) + " is not from " + std::to_string(low) +
+                             " to " + std::to_string(high));
+    return values;
+}
+
 Mission ReadMission(const DataView& view) {
     Mission mission;
     const DataView name = view.Required("MissionName");
@@ -25,19 +35,22 @@ Mission ReadMission(const DataView& view) {
     const DataView msg = view.Required("MSG");
     mission.MSG = msg.AsStringArray();
     if (mission.MSG.empty()) msg.Fail("a mission needs at least one level");
+    if (mission.MSG.size() > kCatalogueMaxLevels)
+        msg.Fail("a mission has at most " + std::to_string(kCatalogueMaxLevels) + " levels, not " +
+                 std::to_string(mission.MSG.size()));
     const std::size_t levels = mission.MSG.size();
 
     const DataView scenes = view.Required("SceneName");
     mission.SceneName = scenes.AsStringArray();
     ExpectCoversLevels(scenes, levels);
     const DataView reward = view.Required("reward");
-    mission.reward = reward.AsIntArray();
+    mission.reward = ReadIntsWithin(reward, 0, kCatalogueMaxReward);
     ExpectCoversLevels(reward, levels);
     const DataView xp = view.Required("Xp");
-    mission.Xp = xp.AsIntArray();
+    mission.Xp = ReadIntsWithin(xp, 0, kCatalogueMaxReward);
     ExpectCoversLevels(xp, levels);
     const DataView objective = view.Required("ObjectiveTimeOrKill");
-    mission.ObjectiveTimeOrKill = objective.AsIntArray();
+    mission.ObjectiveTimeOrKill = ReadIntsWithin(objective, 0, kCatalogueMaxObjective);
     ExpectCoversLevels(objective, levels);
     return mission;
 }
@@ -53,6 +66,9 @@ std::vector<Mission> LoadMissionCatalogue(const std::filesystem::path& file) {
     const DataView missions = DataView(data).Required("missions");
     const std::size_t count = missions.Size();
     if (count == 0) missions.Fail("the catalogue lists no mission");
+    if (count > kCatalogueMaxMissions)
+        missions.Fail("the catalogue lists at most " + std::to_string(kCatalogueMaxMissions) +
+                      " missions, not " + std::to_string(count));
     std::vector<Mission> catalogue;
     catalogue.reserve(count);
     for (std::size_t i = 0; i < count; ++i)

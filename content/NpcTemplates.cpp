@@ -100,8 +100,17 @@ void BuildHitZones(SceneObject& root, bool withBodies) {
     }
 }
 
+// The soldiers' sounds (names and lengths of the clips the sound set provides).
+void GiveVoice(NpcSoldier& soldier) {
+    soldier.alertSnds = {AudioClip::Register("npc_alert_contact", 1.1f),
+                         AudioClip::Register("npc_alert_enemy_spotted", 1.3f)};
+    soldier.tauntSnds = {AudioClip::Register("npc_taunt_come_on", 0.9f),
+                         AudioClip::Register("npc_taunt_suppressing", 1.2f)};
+}
+
 void BuildCommon(SceneObject& root, NpcSoldier& soldier) {
     root.SetLayer(kNpcLayer);
+    GiveVoice(soldier);
     auto& agent = root.AddComponent<NavMeshAgent>();
     agent.speed = 3.0f;
     agent.acceleration = 60.0f;
@@ -138,6 +147,9 @@ void BuildAISoldier(SceneObject& root, bool rocket) {
     damage.removeBody = true;
     damage.bodyStayTime = 15.0f;
     damage.gunStayTime = 10.0f;
+    damage.dieSound = AudioClip::Register("npc_death_cry", 1.2f);
+    gun.firesnd = AudioClip::Register(rocket ? "npc_rocket_launch" : "npc_rifle_shot",
+                                      rocket ? 1.0f : 0.35f);
     root.AddComponent<RemoveBody>().SetEnabled(false);
     auto& bar = root.AddComponent<EnemyHealthBar>();
     bar.EnemyHealthObj = Resources::Load(kNpcHealthBarPath);
@@ -189,8 +201,10 @@ void BuildPackageAISoldier(SceneObject& root) {
     gun.randomShots = 2;
     gun.damage = 6.0f;
     gun.fireRate = 0.12f;
+    gun.firesnd = AudioClip::Register("npc_rifle_shot", 0.35f);
     auto& damage = root.AddComponent<CharacterDamage>();
     damage.hitPoints = 100.0f;
+    damage.dieSound = AudioClip::Register("npc_death_cry", 1.2f);
     damage.deadReplacement = Resources::Load(kNpcRagdollPath);
     damage.removeBody = true;
     damage.bodyStayTime = 5.0f;

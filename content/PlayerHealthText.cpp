@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "platform/core/math.h"
 #include "platform/fps/FPSPlayer.h"
 #include "platform/ui/ui.h"
 
@@ -17,7 +18,7 @@ void PlayerHealthText::Update() {
     const FPSPlayer* p = player.Get();
     Text* text = healthText.Get();
     if (!p || !text) return;
-    const int hitPoints = static_cast<int>(std::lround(std::max(p->hitPoints, 0.0f)));
+    const int hitPoints = Mathf::ToIntSaturated(std::round(std::max(p->hitPoints, 0.0f)));
     if (hitPoints == shown_) return;
     shown_ = hitPoints;
     text->text = std::to_string(hitPoints);

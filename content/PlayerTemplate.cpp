@@ -159,6 +159,14 @@ void BuildWeapon(SceneObject& weapons, std::string_view name, SceneObject& playe
     } else if (name == "!Unarmed") {
         weapon.weaponType = WeaponType::Unarmed;
     }
+    // Each weapon's own report (the window build synthesises it from the name).
+    if (weapon.weaponType == WeaponType::Gun || weapon.weaponType == WeaponType::Launcher ||
+        weapon.weaponType == WeaponType::Melee) {
+        object.AddComponent<AudioSource>().playOnAwake = false;
+        weapon.fireSound = AudioClip::Register(
+            std::string(name) + (weapon.weaponType == WeaponType::Melee ? "_Swing" : "_Shot"),
+            weapon.weaponType == WeaponType::Launcher ? 0.8f : 0.3f);
+    }
 }
 
 }  // namespace

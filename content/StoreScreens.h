@@ -12,7 +12,4 @@ class SceneObject;
 void BuildWeaponsScreen(SceneObject& screen, MainUIController& ui);
 void BuildStorePanel(SceneObject& panel, MainUIController& ui);
 
-// Marks every store weapon owned (the main-menu tutorial's unlock-all grant).
-void UnlockAllStoreWeapons();
-
 }  // namespace sable

@@ -11,7 +11,7 @@ void Enemy_Animation::Awake() {
 }
 
 void Enemy_Animation::OnEnable() {
-    enemyMaster = GetComponent<Enemy_Master>();
+    enemyMaster = FindSoldierHub(*this);
     myAnimator = GetComponentInChildren<Animator>();
     Enemy_Master* hub = enemyMaster.Get();
     if (!hub) return;

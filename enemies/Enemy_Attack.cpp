@@ -6,7 +6,7 @@
 namespace sable {
 
 void Enemy_Attack::OnEnable() {
-    enemyMaster = GetComponent<Enemy_Master>();
+    enemyMaster = FindSoldierHub(*this);
     if (Enemy_Master* hub = enemyMaster.Get()) {
         subscriptions_ +=
             hub->EventEnemySetNavTarget.Subscribe(this, &Enemy_Attack::SetAttackTarget);

@@ -5,7 +5,7 @@
 namespace sable {
 
 void Enemy_CollisionField::OnEnable() {
-    enemyMaster = transform().root().gameObject().GetComponent<Enemy_Master>();
+    enemyMaster = FindSoldierHub(*this);
     if (Enemy_Master* hub = enemyMaster.Get())
         subscriptions_ += hub->EventEnemyDie.Subscribe(this, &Enemy_CollisionField::DisableThis);
 }

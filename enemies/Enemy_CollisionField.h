@@ -18,7 +18,7 @@ public:
     float damageFactor = 0.1f;      // deduction per kg·m/s of the striking body
 
     // --- state ---
-    Ref<Enemy_Master> enemyMaster;       // the hub on the root of this hierarchy
+    Ref<Enemy_Master> enemyMaster;       // the soldier's hub: the nearest one up the hierarchy
     Ref<Rigidbody> rigidBodyStrikingMe;  // the last striking body
     int damageToApply = 0;               // the last deduction raised
 

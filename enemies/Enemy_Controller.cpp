@@ -12,7 +12,7 @@ namespace sable {
 void Enemy_Controller::Awake() {
     agent = GetComponent<NavMeshAgent>();
     if (!Target) Target = SceneObject::FindWithTag("Player");
-    enemyMaster = GetComponent<Enemy_Master>();
+    enemyMaster = FindSoldierHub(*this);
     // Seeded from the game's generator, so headless runs shuffle the same way every time.
     rand.seed(Random::Next());
 }

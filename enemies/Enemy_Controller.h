@@ -210,8 +210,6 @@ private:
     void SetMuzzleVisible(bool visible);
     void RaiseFire(bool isFire);
     void FireRocket();
-
-    bool reportedBadBullet_ = false;
 };
 
 }  // namespace sable

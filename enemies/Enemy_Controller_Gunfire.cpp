@@ -4,6 +4,7 @@
 #include <string>
 
 #include "enemies/Enemy_Master.h"
+#include "platform/core/diagnostics.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
@@ -84,11 +85,9 @@ void Enemy_Controller::StartFiring() {
         SceneObject& bullet = Instantiate(*bulletObject, from, fireRotation);
         auto* flight = bullet.GetComponent<SquadBullet>();
         if (!flight) {
-            if (!reportedBadBullet_) {
-                Log::Error("bullet template of '" + gameObject().name() +
-                           "' has no SquadBullet: its shots do no damage");
-                reportedBadBullet_ = true;
-            }
+            // Said once for the soldier, not for each of its bullets.
+            SetupDiagnostics::Missing(gameObject(),
+                                      "SquadBullet on its bullet template: its shots do no damage");
             return;
         }
         flight->SetDamage(Damage);

@@ -19,7 +19,7 @@ const std::string& PlayerTag() {
 }  // namespace
 
 void Enemy_Detection::OnEnable() {
-    enemyMaster = GetComponent<Enemy_Master>();
+    enemyMaster = FindSoldierHub(*this);
     if (!head) head = &gameObject();
     checkRate = Random::Range(0.8f, 1.2f);
     if (Enemy_Master* hub = enemyMaster.Get())

@@ -8,11 +8,12 @@
 #include "mission_play/InGameController.h"
 #include "mission_play/InGameUIController.h"
 #include "platform/audio/audio.h"
-#include "platform/ui/camera.h"
+#include "platform/core/diagnostics.h"
 #include "platform/core/engine.h"
-#include "platform/fps/RemoveBody.h"
 #include "platform/core/log.h"
+#include "platform/fps/RemoveBody.h"
 #include "platform/navigation/navigation.h"
+#include "platform/ui/camera.h"
 #include "platform/ui/ui.h"
 
 namespace sable {
@@ -47,7 +48,7 @@ void CopyPose(Transform& living, Transform& deadNode) {
 
 void Enemy_Health::Start() {
     TotalHealth = enemyHealth;
-    enemyMaster = GetComponent<Enemy_Master>();
+    enemyMaster = FindSoldierHub(*this);
     EnemyController = GetComponent<Enemy_Controller>();
     audioSource = GetComponent<AudioSource>();
     RemoveBodyComponent = GetComponent<RemoveBody>();
@@ -59,7 +60,10 @@ void Enemy_Health::Start() {
     HealthBarPanel = &Instantiate(*EnemyHealthObj, hud, false);
     if (Transform* first = HealthBarPanel->transform().GetChild(0))
         HealthBar = first->gameObject().GetComponent<Image>();
-    if (HealthBar) HealthBar->SetFillAmount(1.0f);
+    if (HealthBar)
+        HealthBar->SetFillAmount(1.0f);
+    else
+        SetupDiagnostics::Missing(*HealthBarPanel, "fill Image as its first child");
 }
 
 void Enemy_Health::Update() {

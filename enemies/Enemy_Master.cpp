@@ -1,5 +1,7 @@
 #include "enemies/Enemy_Master.h"
 
+#include "platform/core/diagnostics.h"
+
 namespace sable {
 
 void Enemy_Master::CallEventEnemyDie() {
@@ -70,6 +72,12 @@ void Enemy_Master::CallEventEnemyHit(const std::string& Hit) {
 void Enemy_Master::CallEventEnemySetNavTarget(SceneObject* target) {
     EventEnemySetNavTarget.Invoke(target);
     myTarget = target;
+}
+
+Enemy_Master* FindSoldierHub(const Component& part) {
+    Enemy_Master* hub = part.GetComponentInParent<Enemy_Master>();
+    if (!hub) SetupDiagnostics::Missing(part.gameObject(), "Enemy_Master up its hierarchy");
+    return hub;
 }
 
 }  // namespace sable

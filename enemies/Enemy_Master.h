@@ -74,4 +74,10 @@ public:
     void CallEventEnemySetNavTarget(SceneObject* target);
 };
 
+// The hub of the soldier that `part` belongs to: the nearest Enemy_Master up the hierarchy, the
+// part's own object first, so a soldier placed under a wave group still finds its own. Every
+// soldier has one: none is a mistake in the content, reported once per object (the part then
+// skips what needs the hub).
+Enemy_Master* FindSoldierHub(const Component& part);
+
 }  // namespace sable

@@ -5,7 +5,7 @@
 namespace sable {
 
 void Enemy_NavPause::OnEnable() {
-    enemyMaster = GetComponent<Enemy_Master>();
+    enemyMaster = FindSoldierHub(*this);
     myNavMeshAgent = GetComponent<NavMeshAgent>();
     if (Enemy_Master* hub = enemyMaster.Get()) {
         subscriptions_ +=

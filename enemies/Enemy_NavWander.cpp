@@ -7,7 +7,7 @@
 namespace sable {
 
 void Enemy_NavWander::OnEnable() {
-    enemyMaster = GetComponent<Enemy_Master>();
+    enemyMaster = FindSoldierHub(*this);
     myNavMeshAgent = GetComponent<NavMeshAgent>();
     checkRate = Random::Range(0.3f, 0.4f);
     if (Enemy_Master* hub = enemyMaster.Get())

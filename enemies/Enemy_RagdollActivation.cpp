@@ -24,7 +24,7 @@ void Enemy_RagdollActivation::OnDisable() {
 void Enemy_RagdollActivation::SetInitialReferences() {
     // The soldier's own hub: the nearest one up the hierarchy, so a soldier
     // placed under a level's group object still finds its own.
-    enemyMaster = GetComponentInParent<Enemy_Master>();
+    enemyMaster = FindSoldierHub(*this);
 }
 
 void Enemy_RagdollActivation::ActivateRagdoll() {

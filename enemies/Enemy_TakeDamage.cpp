@@ -18,7 +18,7 @@ void Enemy_TakeDamage::OnDisable() {
 void Enemy_TakeDamage::SetInitialReferences() {
     // The soldier's own hub: the nearest one up the hierarchy, so a soldier
     // placed under a level's group object still finds its own.
-    enemyMaster = GetComponentInParent<Enemy_Master>();
+    enemyMaster = FindSoldierHub(*this);
 }
 
 void Enemy_TakeDamage::ProcessDamage(int damage) {

@@ -3,8 +3,9 @@
 #include <cmath>
 
 #include "mission_play/InGameController.h"
-#include "platform/ui/camera.h"
+#include "platform/core/diagnostics.h"
 #include "platform/core/engine.h"
+#include "platform/ui/camera.h"
 
 namespace sable {
 
@@ -21,7 +22,10 @@ void Enemy_VahicleController::Start() {
         HealthBarPanel = &Instantiate(*EnemyHealthObj, canvas, false);
         if (Transform* second = HealthBarPanel->transform().GetChild(1))
             HealthBar = second->gameObject().GetComponent<Image>();
-        if (Image* bar = HealthBar.Get()) bar->SetFillAmount(1.0f);
+        if (Image* bar = HealthBar.Get())
+            bar->SetFillAmount(1.0f);
+        else
+            SetupDiagnostics::Missing(*HealthBarPanel, "fill Image as its second child");
     }
 }
 

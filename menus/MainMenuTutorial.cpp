@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "menus/MainUIController.h"
+#include "menus/WeaponsStoreController.h"
 #include "mission_play/PrefKeys.h"
 #include "mission_play/SoundHooks.h"
 #include "mission_play/StoreManager.h"
@@ -52,7 +53,8 @@ void MainMenuTutorial::ForVideoUnlockAll() {
     DisableAll();
     PlayerPrefs::SetString(prefkeys::remove_ads, prefvalues::True);
     if (StoreManager* wallet = StoreManager::Instance()) wallet->addCoins(kUnlockAllCoins);
-    if (UnlockAllWeapons) UnlockAllWeapons();
+    if (const WeaponsStoreController* store = WeaponsStoreController::Instance())
+        store->UnlockAllWeapons();
     PlayerPrefs::SetString(prefkeys::unlockedAll, prefvalues::True);
     if (MainUIController* menu = ref_MainUIController.Get()) menu->RefreshMenuState();
 }

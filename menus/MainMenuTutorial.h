@@ -3,7 +3,6 @@
 // or banner ads, 10000 coins, every weapon owned, grenades without limit).
 #pragma once
 
-#include <functional>
 #include <vector>
 
 #include "platform/core/routine.h"
@@ -22,8 +21,6 @@ public:
     std::vector<Ref<SceneObject>> AllButtons;
     int index = 0;
     Ref<MainUIController> ref_MainUIController;
-    // Marks every store weapon owned; set by the scene to the weapon store's own action.
-    std::function<void()> UnlockAllWeapons;
 
     // Shows the panel from step 0 when the equipped weapon reads "NON", else hides it all.
     void Start() override;

@@ -2,18 +2,21 @@
 
 #include <exception>
 
+#include "ads/CustomBannerAds.h"
 #include "menus/GenericPopUp.h"
 #include "menus/MenuAds.h"
 #include "menus/MissionSelectionUI.h"
 #include "menus/SoundController.h"
 #include "menus/SoundManager.h"
 #include "mission_play/MissionManager.h"
+#include "mission_play/PrefKeys.h"
 #include "mission_play/SoundHooks.h"
 #include "mission_play/StoreManager.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/services/application.h"
+#include "platform/services/prefs.h"
 
 namespace sable {
 
@@ -59,9 +62,7 @@ void MainUIController::RefreshLevelSelection() {
 void MainUIController::OpenScreen(std::string_view screen) {
     if (screen == LastMenu) return;
     ButtonClickMusic();
-    // Copied: the screens are looked through while the history changes.
-    const std::vector<Ref<SceneObject>> screens = MenuScreens;
-    for (const Ref<SceneObject>& ref : screens) {
+    for (const Ref<SceneObject>& ref : MenuScreens) {
         SceneObject* entry = ref.Get();
         if (!entry || entry->name() != screen) continue;
         // Shown before the refresh (not after), so that the screen's routines can run.
@@ -243,8 +244,9 @@ void MainUIController::UpdateXPText() {
 }
 
 void MainUIController::RefreshMenuState() {
-    // The cross-promotion banners are not in the game yet; with them, "remove_ads" switches
-    // them off here.
+    if (PlayerPrefs::GetString(prefkeys::remove_ads) == prefvalues::True)
+        for (const Ref<CustomBannerAds>& banner : customBannerAds)
+            if (CustomBannerAds* b = banner.Get()) b->DisableBannerAds();
     updateTotalCoinsText();
 }
 

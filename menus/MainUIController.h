@@ -17,6 +17,7 @@
 
 namespace sable {
 
+class CustomBannerAds;
 class GenericPopUp;
 class MissionSelectionUI;
 
@@ -52,6 +53,8 @@ public:
     // The weapons screen's refresh, run each time "WeaponsScreen" opens; set by whoever builds
     // that screen (empty: nothing to refresh).
     std::function<void()> weaponsScreenRefresh;
+    // The cross-promotion banners placed on the menu.
+    std::vector<Ref<CustomBannerAds>> customBannerAds;
 
     // --- settings: outside pages ---
     std::string privacyPolicyURL;

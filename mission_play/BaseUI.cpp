@@ -11,8 +11,10 @@
 #include "mission_play/PrefKeys.h"
 #include "mission_play/SoundHooks.h"
 #include "mission_play/StoreManager.h"
+#include "platform/core/diagnostics.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/core/math.h"
 #include "platform/packages/Tween.h"
 #include "platform/services/prefs.h"
 
@@ -23,12 +25,12 @@ constexpr float kStep = 0.5f;  // the beat of the appearance sequence, game seco
 
 // A counter value as the rows show it: the nearest whole number, halves to even.
 std::string Rounded(float value) {
-    return std::to_string(static_cast<long long>(std::nearbyint(value)));
+    return std::to_string(Mathf::RoundToIntSaturated(value));
 }
 
 // The reward as it is paid: truncated toward zero.
 int Truncated(float value) {
-    return static_cast<int>(value);
+    return Mathf::ToIntSaturated(value);
 }
 
 void SetText(const Ref<Text>& text, const std::string& value) {
@@ -184,6 +186,7 @@ Routine BaseUI::RewardCounter() {
 }
 
 void BaseUI::Replay() {
+    SoundHooks::PlayButtonClick();
     Time::SetTimeScale(1.0f);
     if (InGameController* controller = InGameController::Instance())
         controller->DisablePlayerLevel();
@@ -193,6 +196,7 @@ void BaseUI::Replay() {
 }
 
 void BaseUI::Home() {
+    SoundHooks::PlayButtonClick();
     Time::SetTimeScale(1.0f);
     if (MissionManager* catalogue = MissionManager::Instance()) catalogue->CurrentMenu = "MainMenu";
     if (InGameController* controller = InGameController::Instance())
@@ -201,6 +205,7 @@ void BaseUI::Home() {
 }
 
 void BaseUI::LoadNextLevel() {
+    SoundHooks::PlayButtonClick();
     if (InGameController* controller = InGameController::Instance())
         controller->DisablePlayerLevel();
     Time::SetTimeScale(1.0f);
@@ -225,6 +230,7 @@ Routine BaseUI::LoadScene(std::string sceneName) {
 }
 
 void BaseUI::Resume() {
+    SoundHooks::PlayButtonClick();
     Time::SetTimeScale(1.0f);
     if (InGameController* controller = InGameController::Instance())
         controller->IsOnVexaCanvas(true);
@@ -240,6 +246,7 @@ void BaseUI::CHANGESensitivity() {
 }
 
 void BaseUI::WatchVideoButtonClicked(std::string watchVideoType) {
+    SoundHooks::PlayButtonClick();
     curVideotype = std::move(watchVideoType);
     if (AskForRewardedVideo(curVideotype) || !PopUp) return;
     SceneObject& popUp = Instantiate(*PopUp, &transform(), false);
@@ -248,6 +255,8 @@ void BaseUI::WatchVideoButtonClicked(std::string watchVideoType) {
             "VIDEO NOT AVAILABLE",
             "VIDEO ADS ARE NOT AVAILABLE PLEASE CHECK YOUR INTERNET CONNECTION OR TRY LATER",
             "CLOSE", GenericPopUp::kActionOK, true);
+    else
+        SetupDiagnostics::Missing(popUp, "GenericPopUp in its pop-up template");
 }
 
 bool BaseUI::AskForRewardedVideo(const std::string& rewardId) {

@@ -3,6 +3,7 @@
 #include "menus/WeaponsStoreController.h"
 #include "mission_play/InGameController.h"
 #include "mission_play/PrefKeys.h"
+#include "mission_play/SoundHooks.h"
 #include "platform/core/engine.h"
 #include "platform/services/prefs.h"
 
@@ -45,6 +46,7 @@ Routine InGameTutorial::OpenThisPanel(std::string PanelName, float delay) {
 }
 
 void InGameTutorial::DisableTutorialPanel() {
+    SoundHooks::PlayButtonClick();
     Time::SetTimeScale(1.0f);
     DisableAll();
 }

@@ -11,6 +11,7 @@
 #include "mission_play/PrefKeys.h"
 #include "mission_play/SoundHooks.h"
 #include "mission_play/StoreManager.h"
+#include "platform/core/diagnostics.h"
 #include "platform/core/engine.h"
 #include "platform/fps/FPSLook.h"
 #include "platform/fps/FPSPlayer.h"
@@ -229,6 +230,8 @@ void InGameUIController::ShowResult(std::string_view path, std::string_view miss
     if (SceneObject* panel = OpenScreen(path)) {
         if (BaseUI* screen = panel->GetComponentInChildren<BaseUI>(true))
             StartRoutine(screen->GameStatusUI(std::string(missionStatus)));
+        else
+            SetupDiagnostics::Missing(*panel, "BaseUI in its result screen template");
     }
     HidePackageHud(false);
 }

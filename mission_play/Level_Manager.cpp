@@ -8,6 +8,7 @@
 #include "mission_play/InGameTutorial.h"
 #include "mission_play/InGameUIController.h"
 #include "mission_play/PrefKeys.h"
+#include "platform/core/diagnostics.h"
 #include "platform/core/engine.h"
 #include "platform/input/input.h"
 #include "platform/packages/PathFollower.h"
@@ -72,6 +73,24 @@ void Level_Manager::FindReferences() {
     }
 }
 
+void Level_Manager::ReportMissing(const std::string& what) {
+    SetupDiagnostics::Missing(gameObject(), what);
+}
+
+// The level's content as the scene laid it out: an empty reference here is a mistake in the
+// scene, which the steps needing it skip.
+void Level_Manager::ReportMissingMarkers(const Level& level) {
+    const std::string of = " of level " + std::to_string(CurrentLevelNO);
+    if (!level.CurrentLevel) ReportMissing("CurrentLevel" + of);
+    if (!level.PlayerStartPos) ReportMissing("PlayerStartPos" + of);
+    for (std::size_t w = 0; w < level.Enemies.size(); ++w)
+        if (!level.Enemies[w]) ReportMissing("wave group " + std::to_string(w) + of);
+    for (std::size_t p = 0; p < level.PlayerPos.size(); ++p)
+        if (!level.PlayerPos[p]) ReportMissing("PlayerPos " + std::to_string(p) + of);
+    if (level.isPlayerOnVahicle && !level.VahicleMover) ReportMissing("VahicleMover" + of);
+    if (level.isEnemyVahicleDroper && !level.EnemyVahilce) ReportMissing("EnemyVahilce" + of);
+}
+
 void Level_Manager::PlayerMovedByForce() {
     if (CameraControl* camera = playerCamera_.Get()) camera->movingTime = Time::time();
 }
@@ -113,7 +132,11 @@ void Level_Manager::SetInitialReferences() {
     // A level number the scene has no level for starts nothing rather than reading past the
     // level list: no waves, nothing counted.
     Level* level = CurrentLevelData();
-    if (!level) return;
+    if (!level) {
+        ReportMissing("level " + std::to_string(CurrentLevelNO) + " in TotalLevels");
+        return;
+    }
+    ReportMissingMarkers(*level);
 
     int soldiers = 0;
     for (const Ref<SceneObject>& group : level->Enemies)

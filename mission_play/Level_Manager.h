@@ -114,6 +114,9 @@ private:
     // The wave group `wave` of the current level, or nullptr.
     SceneObject* WaveGroup(int wave);
     void FindReferences();
+    // Set-up mistakes of the scene's level data, said once (see platform/core/diagnostics.h).
+    void ReportMissing(const std::string& what);
+    void ReportMissingMarkers(const Level& level);
     // Tells the camera the player was just moved by force, so it does not lag across the jump.
     void PlayerMovedByForce();
 

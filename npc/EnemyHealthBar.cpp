@@ -30,7 +30,9 @@ void EnemyHealthBar::ShowHealthbar(float health) {
     }
 }
 
-void EnemyHealthBar::Update() {
+void EnemyHealthBar::LateUpdate() {
+    // After every soldier's rays of the frame: moving the panel between two rays would make the
+    // physics world look over every body again for the second one.
     if (!displayHealth) return;
     disalbeHealth -= Time::deltaTime();
     SceneObject* panel = HealthBarPanel.Get();

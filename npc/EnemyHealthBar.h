@@ -28,7 +28,7 @@ public:
     void SetTotalHealth(float health) { TotalHealth = health; }
 
     void Start() override;
-    void Update() override;
+    void LateUpdate() override;
     void OnDestroy() override;
 
 private:

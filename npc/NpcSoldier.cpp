@@ -129,6 +129,12 @@ void NpcSoldier::EnableSoldier() {
     attackRangeAmt = attackRange;
 }
 
+void NpcSoldier::LateUpdate() {
+    if (!hasPendingYaw_) return;
+    hasPendingYaw_ = false;
+    transform().SetRotation(Quaternion::Euler(0.0f, pendingYaw_, 0.0f));
+}
+
 void NpcSoldier::OnSpawnComplete() {
     if (!isActiveAndEnabled()) return;
     StopAllRoutines();
@@ -564,7 +570,10 @@ Routine NpcSoldier::RotateTowards(Vector3 position, float rotationSpeed, float t
         const Quaternion goal = Quaternion::LookRotation(Vector3{v.x, 0.0f, v.z});
         const Quaternion turned =
             Quaternion::Slerp(transform().rotation(), goal, rotationSpeed * Time::deltaTime());
-        transform().SetRotation(Quaternion::Euler(0.0f, turned.eulerAngles().y, 0.0f));
+        // Applied after the routines of the frame: a soldier turning between two others' sight
+        // rays would make the physics world take every moved body in again for the second ray.
+        pendingYaw_ = turned.eulerAngles().y;
+        hasPendingYaw_ = true;
         co_await NextFrame();
     }
     cancelRotate = false;

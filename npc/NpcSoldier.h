@@ -229,8 +229,12 @@ protected:
     float LevelStartTime() const;
     void PlayVoice(const AudioClip* clip, float volume);
 
+public:
+    void LateUpdate() override;
+
 private:
-    std::vector<RaycastHit> hits_;
+    float pendingYaw_ = 0.0f;
+    bool hasPendingYaw_ = false;
 };
 
 }  // namespace sable

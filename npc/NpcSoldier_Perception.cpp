@@ -1,6 +1,9 @@
 // Sight, hearing and the registry's closest-target choice of the tactical soldiers.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "npc/NpcSoldier.h"
 #include "platform/core/engine.h"
@@ -10,6 +13,62 @@
 
 namespace sable {
 namespace {
+
+// The registry's roll as the closest-target choice searches it: the soldiers with their
+// positions, bucketed on a grid of the ground and made once per frame (and again when the roll
+// changes). Every soldier asks every 0.3 s; a crowd scanning the whole roll for each ask would
+// cost the square of its size. Positions stay put during the frame's routines (agents move
+// later in the frame), and raw pointers stay valid within it (destruction waits for its end).
+constexpr float kCell = 16.0f;  // metres of a grid cell's side
+// Beyond this many cells to look at, a plain walk over the roll is cheaper.
+constexpr int kMostCells = 49;
+
+struct RollEntry {
+    std::int64_t cell;
+    int order;  // place on the roll: the first registered wins a tie
+    NpcSoldier* soldier;
+    Vector3 position;
+};
+
+std::int64_t CellOf(int x, int z) {
+    return (static_cast<std::int64_t>(x) << 32) ^ static_cast<std::uint32_t>(z);
+}
+int CellCoord(float v) {
+    return static_cast<int>(std::floor(v / kCell));
+}
+
+struct RollView {
+    Handle registry;
+    std::uint64_t version = ~std::uint64_t{0};
+    std::uint64_t frame = ~std::uint64_t{0};
+    std::vector<RollEntry> byCell;   // sorted by cell, then order
+    std::vector<RollEntry> byOrder;  // the roll's order
+};
+
+const RollView& ViewOf(const NPCRegistry& registry, NPCList list) {
+    static RollView views[2];
+    RollView& view = views[list == NPCList::EnemyNPCs ? 1 : 0];
+    if (view.registry == registry.GetHandle() && view.version == registry.version() &&
+        view.frame == Time::frameCount())
+        return view;
+    view.registry = registry.GetHandle();
+    view.version = registry.version();
+    view.frame = Time::frameCount();
+    view.byOrder.clear();
+    const auto& roll = list == NPCList::EnemyNPCs ? registry.EnemyNPCs : registry.Npcs;
+    for (std::size_t i = 0; i < roll.size(); ++i) {
+        auto* soldier = dynamic_cast<NpcSoldier*>(roll[i].Get());
+        if (!soldier || !soldier->isActiveAndEnabled()) continue;
+        const Vector3 p = soldier->transform().position();
+        view.byOrder.push_back(
+            {CellOf(CellCoord(p.x), CellCoord(p.z)), static_cast<int>(i), soldier, p});
+    }
+    view.byCell = view.byOrder;
+    std::sort(view.byCell.begin(), view.byCell.end(), [](const RollEntry& a, const RollEntry& b) {
+        return a.cell != b.cell ? a.cell < b.cell : a.order < b.order;
+    });
+    return view;
+}
 
 bool IsUnder(const Collider& c, const SceneObject* object) {
     return object && c.transform().IsChildOf(object->transform());
@@ -155,16 +214,33 @@ void NpcSoldier::ClosestTargetChoice(NPCRegistry& registry, SceneObject& /*npcOb
         return;
     }
     NpcSoldier* best = nullptr;
-    const auto& roll = me->RegistryList() == NPCList::EnemyNPCs ? registry.EnemyNPCs : registry.Npcs;
-    for (const Ref<Component>& entry : roll) {
-        auto* other = dynamic_cast<NpcSoldier*>(entry.Get());
-        if (!other || other == me || !other->isActiveAndEnabled() || other->factionNum == myFaction)
-            continue;
-        const float d = Vector3::Distance(other->transform().position(), myPos);
-        if (d < range && d < nearest) {
+    int bestOrder = 0;
+    auto consider = [&](const RollEntry& e) {
+        NpcSoldier* other = e.soldier;
+        if (other == me || !other->isActiveAndEnabled() || other->factionNum == myFaction) return;
+        const float d = Vector3::Distance(e.position, myPos);
+        if (d < range && (d < nearest || (best && d == nearest && e.order < bestOrder))) {
             nearest = d;
             best = other;
+            bestOrder = e.order;
         }
+    };
+    const RollView& view = ViewOf(registry, me->RegistryList());
+    const int x0 = CellCoord(myPos.x - range), x1 = CellCoord(myPos.x + range);
+    const int z0 = CellCoord(myPos.z - range), z1 = CellCoord(myPos.z + range);
+    if (static_cast<std::int64_t>(x1 - x0 + 1) * (z1 - z0 + 1) > kMostCells) {
+        for (const RollEntry& e : view.byOrder)
+            consider(e);
+    } else {
+        for (int x = x0; x <= x1; ++x)
+            for (int z = z0; z <= z1; ++z) {
+                const std::int64_t cell = CellOf(x, z);
+                auto it = std::lower_bound(
+                    view.byCell.begin(), view.byCell.end(), cell,
+                    [](const RollEntry& e, std::int64_t c) { return e.cell < c; });
+                for (; it != view.byCell.end() && it->cell == cell; ++it)
+                    consider(*it);
+            }
     }
     if (myFaction != kPlayerSide && playerDistance < noticeRange && playerDistance < nearest) {
         me->AimAtPlayer();

@@ -30,6 +30,11 @@ void Record(const AudioSource& source, const AudioClip& clip, float volume, bool
         {source.name(), clip.name(), Time::realtimeAsDouble(), volume, source.mute, oneShot});
 }
 
+audio_detail::Output*& CurrentOutput() {
+    static audio_detail::Output* output = nullptr;
+    return output;
+}
+
 }  // namespace
 
 // --- AudioClip ----------------------------------------------------------------------------------
@@ -44,6 +49,13 @@ const AudioClip* AudioClip::Register(std::string name, float lengthSeconds) {
     std::string key = name;
     auto clip = std::unique_ptr<AudioClip>(new AudioClip(std::move(name), length));
     return clips.emplace(std::move(key), std::move(clip)).first->second.get();
+}
+
+std::vector<const AudioClip*> AudioClip::All() {
+    std::vector<const AudioClip*> all;
+    for (const auto& [name, clip] : Clips())
+        all.push_back(clip.get());
+    return all;
 }
 
 const AudioClip* AudioClip::Find(std::string_view name) {
@@ -72,9 +84,14 @@ void AudioSource::Play() {
     startReal_ = Time::realtimeAsDouble();
     paused_ = false;
     Record(*this, *clip, volume, false);
+    if (auto* out = CurrentOutput()) {
+        out->Stopped(*this, false);  // restarting replaces the clip, not the one-shots
+        out->Played(*this, *clip, volume, false);
+    }
 }
 
 void AudioSource::Stop() {
+    if (auto* out = CurrentOutput(); out && playing_) out->Stopped(*this, false);
     playing_ = nullptr;
     paused_ = false;
 }
@@ -83,12 +100,14 @@ void AudioSource::Pause() {
     if (!isPlaying()) return;
     paused_ = true;
     pausedAt_ = Time::realtimeAsDouble();
+    if (auto* out = CurrentOutput()) out->Paused(*this, true);
 }
 
 void AudioSource::UnPause() {
     if (!paused_) return;
     startReal_ += Time::realtimeAsDouble() - pausedAt_;
     paused_ = false;
+    if (auto* out = CurrentOutput()) out->Paused(*this, false);
 }
 
 void AudioSource::PlayOneShot(const AudioClip* oneShot, float volumeScale) {
@@ -100,6 +119,7 @@ void AudioSource::PlayOneShot(const AudioClip* oneShot, float volumeScale) {
         return;
     }
     Record(*this, *oneShot, volume * volumeScale, true);
+    if (auto* out = CurrentOutput()) out->Played(*this, *oneShot, volume * volumeScale, true);
 }
 
 bool AudioSource::isPlaying() const {
@@ -125,11 +145,17 @@ void AudioSource::OnEnable() {
 
 void AudioSource::OnDisable() {
     Stop();
+    // One-shots end with their source too.
+    if (auto* out = CurrentOutput()) out->Stopped(*this, true);
 }
 
 namespace audio_detail {
 void Reset() {
     MutableHistory().clear();
+}
+
+void SetOutput(Output* output) {
+    CurrentOutput() = output;
 }
 }  // namespace audio_detail
 

@@ -9,6 +9,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/scene.h"
 
@@ -21,6 +22,9 @@ public:
     const std::string& name() const { return name_; }
     // Playing time at pitch 1, seconds (never negative).
     float length() const { return length_; }
+
+    // Every registered clip, in name order. Transient: do not store the vector.
+    static std::vector<const AudioClip*> All();
 
     // Registers the clip called `name`, or updates the length of the one already registered
     // (same pointer). Negative or NaN lengths count as 0.
@@ -104,6 +108,20 @@ private:
 namespace audio_detail {
 // Clears the play history (the clip registry stays). Called by Engine::Reset.
 void Reset();
+
+// Where plays go to be heard (the window build's mixer); none headless. Called on the main
+// thread as the sources change; `source` identifies the source only and may be gone later.
+class Output {
+public:
+    virtual ~Output() = default;
+    virtual void Played(const AudioSource& source, const AudioClip& clip, float volume,
+                        bool oneShot) = 0;
+    // The source's clip ended early (Stop, a restart); `oneShotsToo`: its one-shots as well.
+    virtual void Stopped(const AudioSource& source, bool oneShotsToo) = 0;
+    virtual void Paused(const AudioSource& source, bool paused) = 0;
+};
+// Installs the output (not owned; nullptr for none). It must outlive its installation.
+void SetOutput(Output* output);
 }  // namespace audio_detail
 
 }  // namespace sable

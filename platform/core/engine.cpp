@@ -8,6 +8,7 @@
 #include "platform/services/analytics.h"
 #include "platform/services/application.h"
 #include "platform/audio/audio.h"
+#include "platform/core/diagnostics.h"
 #include "platform/core/engine_internal.h"
 #include "platform/input/input.h"
 #include "platform/core/log.h"
@@ -272,6 +273,7 @@ void Engine::Reset() {
     w.timeScale = 1;
     w.deltaTime = w.unscaledDeltaTime = 0;
     w.frame = 0;
+    w.routines.BeginFrame(0);
     w.paced = false;
     w.wallStart = -1;
     input_detail::Reset();
@@ -279,6 +281,7 @@ void Engine::Reset() {
     application_detail::Reset();
     web_detail::Reset();
     analytics_detail::Reset();
+    SetupDiagnostics::Clear();
     Log::SetEnabled(true);
     Log::SetSink(nullptr);
     Random::InitState(1);
@@ -316,6 +319,7 @@ void Engine::Step() {
     assert(!w.inFrame);
     w.inFrame = true;
     ++w.frame;
+    w.routines.BeginFrame(w.frame);
 
     // 1. Time moves on by one frame.
     w.unscaledDeltaTime = static_cast<float>(kFrameStep);

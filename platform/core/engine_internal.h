@@ -18,19 +18,20 @@ namespace sable {
 
 // One started routine. Pooled; `generation` tells a live RoutineHandle from a stale one.
 struct RoutineState {
-    enum class Wait { None, NextFrame, GameTime, RealTime, EndOfFrame, Until, While, Child, Other };
+    enum class Wait : std::uint8_t {
+        None,
+        NextFrame,
+        GameTime,
+        RealTime,
+        EndOfFrame,
+        Until,
+        While,
+        Child,
+        Other
+    };
 
+    // What every resume reads, together at the front.
     Routine::CoHandle co;
-    Component* runner = nullptr;  // the runner's destruction ends the routine first
-    Handle bodyOwner;             // the component whose member the coroutine is, if any
-    std::string name;
-    RoutineState* prev = nullptr;  // the runner's list
-    RoutineState* next = nullptr;
-    RoutineState* parent = nullptr;  // the routine awaiting this one as a child
-    RoutineState* child = nullptr;   // the child this one awaits
-    std::function<bool()> condition;
-    RoutineHandle awaited;          // for WaitForRoutine
-    std::exception_ptr childError;  // the error that ended the child this one awaited
     std::uint32_t index = 0;
     std::uint32_t generation = 1;
     Wait wait = Wait::None;
@@ -38,6 +39,28 @@ struct RoutineState {
     bool running = false;        // its body is executing (on the C++ stack)
     bool startingChild = false;  // inside its await_suspend, running a child's first stretch
     bool killed = false;
+    // The component whose member the body is is another than the runner: it may go first, so
+    // each resume checks it (a runner's own members end with it).
+    bool checkOwner = false;
+    Handle bodyOwner;             // the component whose member the coroutine is, if any
+    Component* runner = nullptr;  // the runner's destruction ends the routine first
+    RoutineState* parent = nullptr;  // the routine awaiting this one as a child
+    RoutineState* child = nullptr;   // the child this one awaits
+
+    RoutineState* prev = nullptr;  // the runner's list
+    RoutineState* next = nullptr;
+    std::string name;
+    std::function<bool()> condition;
+    RoutineHandle awaited;          // for WaitForRoutine
+    std::exception_ptr childError;  // the error that ended the child this one awaited
+};
+
+// A next-frame wait: the hot list, kept small and direct (the state outlives the entry; the
+// generation tells a stale entry).
+struct FrameEntry {
+    RoutineState* state = nullptr;
+    std::uint32_t generation = 0;
+    std::uint64_t frame = 0;  // frame in which the wait began: never resumed in that frame
 };
 
 // A wait registered in a list or a heap; stale once the routine's generation moved on.
@@ -85,6 +108,12 @@ struct ComponentList {
 
 class RoutineScheduler {
 public:
+    RoutineScheduler();
+    RoutineScheduler(const RoutineScheduler&) = delete;
+    RoutineScheduler& operator=(const RoutineScheduler&) = delete;
+    // The one scheduler (the world's), for the awaiters.
+    static RoutineScheduler& Get() { return *instance_; }
+
     RoutineHandle Start(Component& runner, std::string_view name, Routine::CoHandle co);
     bool IsRunning(RoutineHandle h) const;
     RoutineState* Resolve(RoutineHandle h);
@@ -95,7 +124,10 @@ public:
     void FlushFinished();
 
     // Called by the awaiters.
-    void WaitNextFrame(RoutineState* s);
+    void WaitNextFrame(const Routine::promise_type& p) {
+        // A routine stopped meanwhile leaves a stale entry, which the frame step skips.
+        nextFrame_.push_back({p.state, p.generation, frame_});
+    }
     void WaitGameTime(RoutineState* s, double seconds);
     void WaitRealTime(RoutineState* s, double seconds);
     void WaitEndOfFrame(RoutineState* s);
@@ -105,6 +137,7 @@ public:
     bool StartChild(RoutineState* parent, Routine::CoHandle child);
 
     // Frame steps.
+    void BeginFrame(std::uint64_t frame) { frame_ = frame; }
     void ResumeDue();  // next-frame, timed, real-time and condition waits
     void ResumeEndOfFrame();
     void Clear();
@@ -121,10 +154,15 @@ private:
     bool Current(const WaitEntry& e) const;
     WaitEntry Entry(RoutineState* s, double wake);
 
-    std::vector<std::unique_ptr<RoutineState>> slots_;
+    static inline RoutineScheduler* instance_ = nullptr;
+    // States live in chunks, so routines started together sit together in memory.
+    static constexpr std::size_t kChunk = 256;
+    std::vector<std::unique_ptr<RoutineState[]>> chunks_;
+    std::vector<RoutineState*> slots_;
     std::vector<std::uint32_t> free_;
     std::vector<RoutineState*> finishing_;
-    std::vector<WaitEntry> nextFrame_, nextFrameSwap_;
+    std::vector<FrameEntry> nextFrame_, nextFrameSwap_;
+    std::uint64_t frame_ = 0;  // the engine's frame count
     std::vector<WaitEntry> endOfFrame_, endOfFrameSwap_;
     std::vector<WaitEntry> conditions_, conditionsSwap_;
     WakeHeap gameTime_, realTime_;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace sable {
 
@@ -27,6 +28,21 @@ inline float Lerp(float a, float b, float t) {
 inline float MoveTowards(float current, float target, float maxDelta) {
     if (std::fabs(target - current) <= maxDelta) return target;
     return current + (target > current ? maxDelta : -maxDelta);
+}
+// Game values as whole numbers (rewards, counters, hit points shown). A value beyond the int
+// range, which a plain conversion would make undefined, stops at the range's nearest end; a NaN
+// reads as 0. ToIntSaturated cuts toward zero; RoundToIntSaturated takes the nearest whole
+// number, halves to even.
+inline int ToIntSaturated(double value) {
+    if (std::isnan(value)) return 0;
+    if (value >= static_cast<double>(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (value <= static_cast<double>(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(value);
+}
+inline int RoundToIntSaturated(double value) {
+    return ToIntSaturated(std::nearbyint(value));
 }
 inline bool Approximately(float a, float b) {
     return std::fabs(b - a) < std::max(1e-6f * std::max(std::fabs(a), std::fabs(b)), 1e-37f);

@@ -9,7 +9,7 @@ namespace sable {
 
 namespace {
 RoutineScheduler& Scheduler() {
-    return W().routines;
+    return RoutineScheduler::Get();
 }
 RoutineState* StateOf(Routine::CoHandle h) {
     return h.promise().state;
@@ -39,7 +39,7 @@ void WaitForSecondsRealtime::await_suspend(Routine::CoHandle h) const {
     Scheduler().WaitRealTime(StateOf(h), seconds);
 }
 void NextFrame::await_suspend(Routine::CoHandle h) const {
-    Scheduler().WaitNextFrame(StateOf(h));
+    Scheduler().WaitNextFrame(h.promise());
 }
 void EndOfFrame::await_suspend(Routine::CoHandle h) const {
     Scheduler().WaitEndOfFrame(StateOf(h));
@@ -56,6 +56,10 @@ void WaitForRoutine::await_suspend(Routine::CoHandle h) {
 
 // --- scheduler --------------------------------------------------------------------------------
 
+RoutineScheduler::RoutineScheduler() {
+    instance_ = this;
+}
+
 RoutineState* RoutineScheduler::Allocate() {
     std::uint32_t index;
     if (!free_.empty()) {
@@ -63,10 +67,11 @@ RoutineState* RoutineScheduler::Allocate() {
         free_.pop_back();
     } else {
         index = static_cast<std::uint32_t>(slots_.size());
-        slots_.push_back(std::make_unique<RoutineState>());
+        if (index % kChunk == 0) chunks_.push_back(std::make_unique<RoutineState[]>(kChunk));
+        slots_.push_back(&chunks_.back()[index % kChunk]);
         slots_.back()->index = index;
     }
-    RoutineState* s = slots_[index].get();
+    RoutineState* s = slots_[index];
     s->inUse = true;
     ++live_;
     return s;
@@ -90,13 +95,13 @@ void RoutineScheduler::Unlink(RoutineState* s) {
 
 RoutineState* RoutineScheduler::Resolve(RoutineHandle h) {
     if (h.index >= slots_.size()) return nullptr;
-    RoutineState* s = slots_[h.index].get();
+    RoutineState* s = slots_[h.index];
     return s->inUse && s->generation == h.generation && !s->killed ? s : nullptr;
 }
 
 bool RoutineScheduler::IsRunning(RoutineHandle h) const {
     if (h.index >= slots_.size()) return false;
-    const RoutineState* s = slots_[h.index].get();
+    const RoutineState* s = slots_[h.index];
     return s->inUse && s->generation == h.generation && !s->killed;
 }
 
@@ -106,8 +111,10 @@ RoutineHandle RoutineScheduler::Start(Component& runner, std::string_view name,
     s->co = co;
     s->runner = &runner;
     s->bodyOwner = co.promise().bodyOwner;
+    s->checkOwner = s->bodyOwner.generation != 0 && s->bodyOwner != runner.GetHandle();
     s->name.assign(name);
     co.promise().state = s;
+    co.promise().generation = s->generation;
     Link(s);
     RoutineHandle handle{s->index, s->generation};
     Resume(s);
@@ -120,7 +127,10 @@ bool RoutineScheduler::StartChild(RoutineState* parent, Routine::CoHandle co) {
     child->co = co;
     child->runner = parent->runner;
     child->bodyOwner = co.promise().bodyOwner;
+    child->checkOwner =
+        child->bodyOwner.generation != 0 && child->bodyOwner != parent->runner->GetHandle();
     co.promise().state = child;
+    co.promise().generation = child->generation;
     Link(child);
     child->parent = parent;
     parent->child = child;
@@ -142,7 +152,7 @@ bool RoutineScheduler::StartChild(RoutineState* parent, Routine::CoHandle co) {
 
 void RoutineScheduler::Resume(RoutineState* s) {
     if (s->killed) return;
-    if (s->bodyOwner.generation != 0 && !handles::Resolve(s->bodyOwner)) {
+    if (s->checkOwner && !handles::Resolve(s->bodyOwner)) {
         // The component whose member this routine is has gone; its body must not run again.
         Kill(s);
         return;
@@ -226,6 +236,7 @@ void RoutineScheduler::Finish(RoutineState* s) {
     s->running = false;
     s->startingChild = false;
     s->killed = false;
+    s->checkOwner = false;
     s->wait = RoutineState::Wait::None;
     s->condition = nullptr;
     s->childError = nullptr;
@@ -244,14 +255,8 @@ WaitEntry RoutineScheduler::Entry(RoutineState* s, double wake) {
 
 bool RoutineScheduler::Current(const WaitEntry& e) const {
     if (e.index >= slots_.size()) return false;
-    const RoutineState* s = slots_[e.index].get();
+    const RoutineState* s = slots_[e.index];
     return s->inUse && s->generation == e.generation && !s->killed;
-}
-
-void RoutineScheduler::WaitNextFrame(RoutineState* s) {
-    if (s->killed) return;
-    s->wait = RoutineState::Wait::NextFrame;
-    nextFrame_.push_back(Entry(s, 0));
 }
 
 void RoutineScheduler::WaitGameTime(RoutineState* s, double seconds) {
@@ -290,17 +295,18 @@ void RoutineScheduler::ResumeDue() {
     const std::uint64_t frame = W().frame;
     auto due = [frame](const WaitEntry& e) { return e.frame < frame; };
 
-    // Next-frame waits.
+    // Next-frame waits: the list every waiting routine walks each frame, so only what must be.
     nextFrameSwap_.clear();
     nextFrameSwap_.swap(nextFrame_);
-    for (const WaitEntry& e : nextFrameSwap_) {
-        if (!Current(e)) continue;
-        if (!due(e)) {
+    for (const FrameEntry& e : nextFrameSwap_) {
+        RoutineState* s = e.state;
+        if (s->generation != e.generation || !s->inUse || s->killed) continue;
+        if (e.frame >= frame) {
             nextFrame_.push_back(e);
             continue;
         }
-        Resume(slots_[e.index].get());
-        FlushFinished();
+        Resume(s);
+        if (!finishing_.empty()) FlushFinished();
     }
 
     // Timed waits, earliest first.
@@ -313,7 +319,7 @@ void RoutineScheduler::ResumeDue() {
             }
             if (e.wake > now + kTimeSlack || !due(e)) break;
             heap.pop();
-            Resume(slots_[e.index].get());
+            Resume(slots_[e.index]);
             FlushFinished();
         }
     };
@@ -325,7 +331,7 @@ void RoutineScheduler::ResumeDue() {
     conditionsSwap_.swap(conditions_);
     for (const WaitEntry& e : conditionsSwap_) {
         if (!Current(e)) continue;
-        RoutineState* s = slots_[e.index].get();
+        RoutineState* s = slots_[e.index];
         bool go;
         if (s->wait == RoutineState::Wait::Other)
             go = !IsRunning(s->awaited);
@@ -349,14 +355,14 @@ void RoutineScheduler::ResumeEndOfFrame() {
     endOfFrameSwap_.swap(endOfFrame_);
     for (const WaitEntry& e : endOfFrameSwap_) {
         if (!Current(e)) continue;
-        Resume(slots_[e.index].get());
+        Resume(slots_[e.index]);
         FlushFinished();
     }
 }
 
 void RoutineScheduler::Clear() {
-    for (auto& s : slots_)
-        if (s->inUse) Kill(s.get());
+    for (RoutineState* s : slots_)
+        if (s->inUse) Kill(s);
     FlushFinished();
     nextFrame_.clear();
     endOfFrame_.clear();

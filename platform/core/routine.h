@@ -74,6 +74,7 @@ public:
         Handle bodyOwner;
         std::exception_ptr error;
         RoutineState* state = nullptr;  // set by the scheduler when started
+        std::uint32_t generation = 0;   // the state's, kept here so a wait needs no trip to it
     };
     using CoHandle = std::coroutine_handle<promise_type>;
 

@@ -107,7 +107,17 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     Quaternion r = rotation();
     Vector3 s = lossyScale();
     if (parent_) std::erase(parent_->children_, this);
+    // What is watched below moves with this transform to its new parents.
+    const std::uint32_t watched = watchers_;
+    if (watched) {
+        for (Transform* t = parent_; t; t = t->parent_)
+            t->watchers_ -= watched;
+    }
     parent_ = newParent;
+    if (watched) {
+        for (Transform* t = parent_; t; t = t->parent_)
+            t->watchers_ += watched;
+    }
     Touch();
     if (parent_) {
         parent_->children_.push_back(this);
@@ -545,6 +555,13 @@ bool Resources::Has(std::string_view path) {
     return W().templates.count(path) > 0;
 }
 
+std::vector<std::string> Resources::Paths() {
+    std::vector<std::string> paths;
+    for (const auto& [path, tmpl] : W().templates)
+        paths.push_back(path);
+    return paths;
+}
+
 // --- scenes -----------------------------------------------------------------------------------
 
 void SceneManager::RegisterScene(std::string name, std::function<void()> build) {
@@ -553,6 +570,13 @@ void SceneManager::RegisterScene(std::string name, std::function<void()> build) 
 
 bool SceneManager::HasScene(std::string_view name) {
     return W().sceneBuilders.count(name) > 0;
+}
+
+std::vector<std::string> SceneManager::SceneNames() {
+    std::vector<std::string> names;
+    for (const auto& [name, build] : W().sceneBuilders)
+        names.push_back(name);
+    return names;
 }
 
 void SceneManager::LoadScene(std::string_view name) {

@@ -57,7 +57,7 @@ public:
     Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
     void SetLocalEulerAngles(Vector3 e) { SetLocalRotation(Quaternion::Euler(e)); }
     // Goes up whenever any transform in the world moves, turns, scales or changes parent, or an
-    // object changes layer: a query structure may skip its refresh while it stands still.
+    // object changes layer.
     static std::uint64_t changeStamp() { return changeStamp_; }
     // The latest change stamp of this transform or any of its parents: equal values mean its
     // world placement (and its object's layer) cannot have changed in between.
@@ -67,6 +67,28 @@ public:
             stamp = std::max(stamp, t->localStamp_);
         return stamp;
     }
+
+    // --- the change feed: how a query structure (the physics world) hears what moved ---
+    // The structure watches the transform of each thing it holds (the count goes up this
+    // transform's parent chain, so every parent leads to something watched) and installs one
+    // listener. A change of a watched transform or of one that leads to a watched one (its local
+    // placement, its parent, its object's layer) calls `changed` once, until the structure takes
+    // the mark back with ClearChangeMark; `gone` hears of a marked transform being destroyed.
+    // A change anywhere else costs a compare.
+    using ChangeListener = void (*)(Transform&);
+    static void SetChangeListener(ChangeListener changed, ChangeListener gone) {
+        changed_ = changed;
+        gone_ = gone;
+    }
+    void Watch() { AddWatchers(1); }
+    void Unwatch() { AddWatchers(-1); }
+    // Watched things on this transform and below it.
+    std::uint32_t watchCount() const { return watchers_; }
+    bool changeMarked() const { return changeMarked_; }
+    void ClearChangeMark() { changeMarked_ = false; }
+    // The structure's own note on this transform (opaque here).
+    void* watchData() const { return watchData_; }
+    void SetWatchData(void* data) { watchData_ = data; }
 
     Vector3 position() const;
     Quaternion rotation() const;
@@ -113,11 +135,31 @@ private:
     friend class Engine;
     friend struct EngineAccess;
     explicit Transform(SceneObject* owner) : owner_(owner) {}
+    ~Transform() {
+        if (changeMarked_ && gone_) gone_(*this);
+    }
+    Transform(const Transform&) = delete;
+    Transform& operator=(const Transform&) = delete;
 
-    void Touch() { localStamp_ = ++changeStamp_; }
+    void Touch() {
+        localStamp_ = ++changeStamp_;
+        if (watchers_ != 0 && !changeMarked_ && changed_) {
+            changeMarked_ = true;
+            changed_(*this);
+        }
+    }
+    void AddWatchers(std::int64_t n) {
+        for (Transform* t = this; t; t = t->parent_)
+            t->watchers_ = static_cast<std::uint32_t>(static_cast<std::int64_t>(t->watchers_) + n);
+    }
 
     static inline std::uint64_t changeStamp_ = 0;
+    static inline ChangeListener changed_ = nullptr;
+    static inline ChangeListener gone_ = nullptr;
     std::uint64_t localStamp_ = 0;
+    std::uint32_t watchers_ = 0;
+    bool changeMarked_ = false;
+    void* watchData_ = nullptr;
     SceneObject* owner_;
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
@@ -285,13 +327,24 @@ public:
     virtual void FixedUpdate() { skipFixedUpdate_ = true; }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
-    // Physics reports (delivered by the physics system).
-    virtual void OnCollisionEnter(const Collision&) {}
-    virtual void OnCollisionStay(const Collision&) {}
-    virtual void OnCollisionExit(const Collision&) {}
-    virtual void OnTriggerEnter(Collider&) {}
-    virtual void OnTriggerStay(Collider&) {}
-    virtual void OnTriggerExit(Collider&) {}
+    // Physics reports (delivered by the physics system). A component that does not override one
+    // stops getting it after the first call, so reports cost nothing where nobody listens.
+    enum Report : std::uint8_t {
+        kCollisionEnter = 1 << 0,
+        kCollisionStay = 1 << 1,
+        kCollisionExit = 1 << 2,
+        kTriggerEnter = 1 << 3,
+        kTriggerStay = 1 << 4,
+        kTriggerExit = 1 << 5,
+    };
+    virtual void OnCollisionEnter(const Collision&) { deafTo_ |= kCollisionEnter; }
+    virtual void OnCollisionStay(const Collision&) { deafTo_ |= kCollisionStay; }
+    virtual void OnCollisionExit(const Collision&) { deafTo_ |= kCollisionExit; }
+    virtual void OnTriggerEnter(Collider&) { deafTo_ |= kTriggerEnter; }
+    virtual void OnTriggerStay(Collider&) { deafTo_ |= kTriggerStay; }
+    virtual void OnTriggerExit(Collider&) { deafTo_ |= kTriggerExit; }
+    // False once the report turned out not to be handled here.
+    bool Hears(Report r) const { return (deafTo_ & r) == 0; }
 
 protected:
     Component() = default;
@@ -314,6 +367,7 @@ private:
     bool live_ = false;  // OnEnable was called and OnDisable not yet
     bool destroyed_ = false;
     bool skipUpdate_ = false, skipLateUpdate_ = false, skipFixedUpdate_ = false;
+    std::uint8_t deafTo_ = 0;  // Report bits of the handlers left at their default
     int listIndex_[4] = {-1, -1, -1, -1};  // positions in the engine's start/update lists
     RoutineState* routines_ = nullptr;     // intrusive list of the routines this component runs
     std::vector<std::pair<std::string, std::function<void()>>> invokables_;
@@ -399,6 +453,8 @@ public:
     // The template at `path`, or nullptr (with a warning in the log) when none is registered.
     static const Template* Load(std::string_view path);
     static bool Has(std::string_view path);
+    // Every registered path, sorted (for tools such as the content check).
+    static std::vector<std::string> Paths();
 };
 
 // Builds an instance of `tmpl` under `parent` (scene root when null). With
@@ -442,6 +498,8 @@ public:
     // Registers the builder of the scene called `name`; it runs inside a construction scope.
     static void RegisterScene(std::string name, std::function<void()> build);
     static bool HasScene(std::string_view name);
+    // Every registered scene name, sorted (for tools such as the content check).
+    static std::vector<std::string> SceneNames();
     // Loads at the end of this frame: every object not marked to survive is destroyed first,
     // then the builder runs. An unknown name logs an error and changes nothing.
     static void LoadScene(std::string_view name);

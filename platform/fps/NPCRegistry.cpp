@@ -38,6 +38,7 @@ void NPCRegistry::Awake() {
 }
 
 void NPCRegistry::Register(Component& controller, NPCList list) {
+    ++version_;
     auto& entries = ListOf(list);
     Ref<Component>* freeSlot = nullptr;
     for (Ref<Component>& entry : entries) {
@@ -52,12 +53,14 @@ void NPCRegistry::Register(Component& controller, NPCList list) {
 }
 
 void NPCRegistry::Unregister(const Component& controller) {
+    ++version_;
     for (auto* entries : {&Npcs, &EnemyNPCs})
         for (Ref<Component>& entry : *entries)
             if (entry.Get() == &controller) entry.Reset();
 }
 
 void NPCRegistry::Unregister(const SceneObject& npcObject) {
+    ++version_;
     for (auto* entries : {&Npcs, &EnemyNPCs})
         for (Ref<Component>& entry : *entries)
             if (Component* c = entry.Get(); c && IsUnder(*c, npcObject)) entry.Reset();

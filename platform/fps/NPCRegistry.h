@@ -6,6 +6,7 @@
 // One registry per level scene, usually on the object "NPC Manager".
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -49,6 +50,10 @@ public:
     void Unregister(const Component& controller);
     // Takes off every controller that sits on `npcObject` or below it.
     void Unregister(const SceneObject& npcObject);
+    // Goes up on every Register and Unregister: a caller may keep its own view of the rolls
+    // (say, the entries cast to their class) until it changes. Entries destroyed meanwhile read
+    // empty without changing it.
+    std::uint64_t version() const { return version_; }
     // Whether `controller` is on `list`.
     bool IsRegistered(const Component& controller, NPCList list) const;
     // Live soldiers on `list`.
@@ -62,6 +67,7 @@ public:
     void Awake() override;
 
 private:
+    std::uint64_t version_ = 0;
     std::vector<Ref<Component>>& ListOf(NPCList list) {
         return list == NPCList::Npcs ? Npcs : EnemyNPCs;
     }

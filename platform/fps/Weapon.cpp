@@ -1,5 +1,7 @@
 #include "platform/fps/Weapon.h"
 
+#include "platform/render/effects.h"
+
 #include "platform/packages/Rocket.h"
 
 #include <algorithm>
@@ -161,6 +163,11 @@ bool Weapon::Fire() {
     if (recoil != 0.0f) {
         if (FPSLook* look = look_.Get()) look->AddRecoil(recoil);
     }
+    if (weaponType == WeaponType::Gun) {
+        Vector3 origin, forward, right, up;
+        Aim(origin, forward, right, up);
+        VisualEffects::MuzzleFlash(origin + forward * 0.8f + right * 0.15f - up * 0.15f);
+    }
     onShot.Invoke(*this);
     return true;
 }
@@ -199,7 +206,11 @@ void Weapon::ShootRays() {
             direction = (forward + right * (d.x * scatter) + up * (d.y * scatter)).normalized();
         }
         RaycastHit hit;
-        if (!CastPastSelf(origin, direction, range, rayMask, self, hit)) continue;
+        const bool struck = CastPastSelf(origin, direction, range, rayMask, self, hit);
+        if (weaponType != WeaponType::Melee)
+            VisualEffects::Tracer(origin + forward * 0.6f - up * 0.1f,
+                                  struck ? hit.point : origin + direction * std::min(range, 200.0f));
+        if (!struck) continue;
         SceneObject& hitObject = hit.collider->gameObject();
         if (Rigidbody* body = hit.rigidbody(); body && force > 0.0f)
             body->AddForce(direction * force, ForceMode::Impulse);

@@ -75,6 +75,10 @@ using input_detail::InputState;
 
 // --- InputFrame ---------------------------------------------------------------------------------
 
+std::string_view InputFrame::NameOf(std::size_t id) {
+    return id < Names().size() ? std::string_view(Names()[id]) : std::string_view();
+}
+
 void InputFrame::SetAxis(std::string_view name, float value) {
     auto id = static_cast<std::size_t>(InternName(name));
     GrowTo(axes_, Names().size());

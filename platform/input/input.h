@@ -11,6 +11,7 @@
 // gives 0 / false without error. Steady-state sampling does not allocate.
 #pragma once
 
+#include <algorithm>
 #include <bitset>
 #include <cstdint>
 #include <string>
@@ -74,6 +75,20 @@ public:
 
     // Empties the frame (keeps its storage).
     void Clear();
+    // Every name this frame gives a non-zero axis value or a held button, in interning order
+    // (recording a demo). `held` tells the button; `axis` the value (0 when only held).
+    template <class F>
+    void Visit(F&& visit) const {
+        const std::size_t n = std::max(axes_.size(), buttons_.size());
+        for (std::size_t id = 0; id < n; ++id) {
+            const float a = id < axes_.size() ? axes_[id] : 0.0f;
+            const bool held = id < buttons_.size() && buttons_[id];
+            if (a != 0.0f || held) visit(NameOf(id), a, held);
+        }
+    }
+    const std::bitset<static_cast<std::size_t>(KeyCode::Count)>& keys() const { return keys_; }
+    // The name interned under `id` ("" for an unknown id).
+    static std::string_view NameOf(std::size_t id);
 
 private:
     friend class Input;

@@ -7,6 +7,8 @@
 #include <DetourPathCorridor.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -635,6 +637,15 @@ bool NavMesh::IsBuilt() {
 
 void NavMesh::Clear() {
     NavigationSystem::Ensure().ClearMesh();
+}
+
+std::string NavMesh::UserCacheFolder() {
+    // As the XDG base directories say: a relative value is to be ignored.
+    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && xdg[0] == '/')
+        return (std::filesystem::path(xdg) / "sableops").string();
+    if (const char* home = std::getenv("HOME"); home && home[0] != '\0')
+        return (std::filesystem::path(home) / ".cache" / "sableops").string();
+    return {};
 }
 
 void NavMesh::ClearCache() {

@@ -107,6 +107,10 @@ public:
     static void Clear();
     // Forgets every cached build of this process (the disk cache stays).
     static void ClearCache();
+    // The folder where this user's built meshes are kept for every save to share (they hold
+    // nothing personal, only the level's geometry): $XDG_CACHE_HOME/sableops when that is an
+    // absolute path, else $HOME/.cache/sableops; empty (memory only) when neither is set.
+    static std::string UserCacheFolder();
 
     // The nearest point on the mesh within `maxDistance` of `source`; false when none.
     static bool SamplePosition(Vector3 source, NavMeshHit& hit, float maxDistance,

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/physics/damage.h"
+#include "platform/render/effects.h"
 #include "platform/core/scene.h"
 
 namespace sable {
@@ -38,6 +39,7 @@ float Falloff(float distance, float radius) {
 }  // namespace
 
 BlastResult Blast::Explode(const BlastSettings& s) {
+    VisualEffects::Explosion(s.center, s.radius);
     BlastResult result;
     if (!(s.radius > 0.0f)) return result;
     if (static_cast<int>(Pool().size()) <= depth) Pool().emplace_back();

@@ -89,7 +89,7 @@ struct ColliderSlot {
     PhysicsMaterial material;
     ShapeKey key;
     Placement placed;  // world placement (standalone) or placement in the body's frame (child)
-    std::uint64_t checkedStamp = ~0ull;  // Transform::worldStamp() when `placed` was last checked
+    bool dirty = false;  // its transform (or a parent) changed since `placed` was last checked
     Vector3 shapeOffset;                 // scaled `center`, in the collider's rotated frame
     float volume = 0;                    // for the body's centre of mass
 
@@ -117,7 +117,7 @@ struct BodySlot {
     PhysicsMaterial material;
     // Pose of the object's transform as last synced or written.
     Placement placed;
-    std::uint64_t checkedStamp = ~0ull;  // Transform::worldStamp() when `placed` was last checked
+    bool dirty = false;  // its transform (or a parent) changed since `placed` was last checked
     Vector3 preStepLinear, preStepAngular, preStepCentre;  // for the contact reports
     bool hasMovePosition = false, hasMoveRotation = false;
     Vector3 movePosition;
@@ -125,6 +125,12 @@ struct BodySlot {
 
     btTransform ObjectToBody(Vector3 p, Quaternion q) const;
     void BodyToObject(const btTransform& t, Vector3& p, Quaternion& q) const;
+};
+
+// What the physics world holds on one transform (its Transform::watchData).
+struct TransformLink {
+    std::vector<ColliderSlot*> colliders;
+    std::vector<BodySlot*> bodies;
 };
 
 // One contact point between two colliders, gathered after a step.
@@ -176,11 +182,17 @@ public:
     void ApplyBodySettings(physics_detail::BodySlot& b);
 
     // --- sync ---
-    void SyncForQuery();  // honours autoSyncTransforms and the transform change stamp
+    // Only what moved is looked at: transforms that carry or lead to a collider or a body report
+    // their changes (Transform's change feed), and those reports become the dirty lists here.
+    void SyncForQuery();  // honours autoSyncTransforms; nothing to do while nothing moved
     void SyncAll();       // poses, collider fields and body settings
     void SyncPoses();     // moved transforms and layers only
     void SyncCollider(physics_detail::ColliderSlot& s);
     void SyncBody(physics_detail::BodySlot& b, bool forStep);
+    void MarkMassDirty(physics_detail::BodySlot& b) {
+        b.massDirty = true;
+        anyMassDirty_ = true;
+    }
     // Moves a standalone collider object (the character capsule) to its transform now.
     void PlaceStandalone(physics_detail::ColliderSlot& s);
 
@@ -219,6 +231,16 @@ private:
     void WakeTouching(const btCollisionObject* object);
     Rigidbody* NearestBody(const Collider& c) const;
     void WriteBackBodies();
+    // The change feed: moved transforms in, dirty slots out.
+    static void OnTransformChanged(Transform& t);
+    static void OnTransformGone(Transform& t);
+    void WatchSlot(Transform& t, physics_detail::ColliderSlot* c, physics_detail::BodySlot* b);
+    void UnwatchSlot(Transform& t, physics_detail::ColliderSlot* c, physics_detail::BodySlot* b);
+    void TakeMoves();
+    void SortDirty();
+    bool FieldsChanged(const physics_detail::ColliderSlot& s) const;
+    void SyncBodyPose(physics_detail::BodySlot& b);
+    void ApplyMoves(physics_detail::BodySlot& b);
     void GatherContacts();
     void DeliverReports();
 
@@ -237,8 +259,13 @@ private:
     std::array<std::uint32_t, 32>& layerMatrix_;
     std::unordered_set<std::uint64_t> ignoredPairs_;
     Vector3 gravity_;
-    std::uint64_t syncedStamp_ = 0;
-    bool everSynced_ = false;
+    // Transforms that reported a change, and the slots under them still to look at (in list
+    // order when synced, so the world hears of them in the order it always did).
+    std::vector<Transform*> movedTransforms_;
+    std::vector<Transform*> walk_;
+    std::vector<physics_detail::ColliderSlot*> dirtyColliders_;
+    std::vector<physics_detail::BodySlot*> dirtyBodies_;
+    bool anyMassDirty_ = false;
 
     // Reports: reused buffers (no allocation once they have grown).
     std::vector<physics_detail::RawContact> raw_;

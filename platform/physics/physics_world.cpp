@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <concepts>
 
 #include "platform/core/log.h"
 #include "platform/physics/physics_internal.h"
@@ -33,23 +32,6 @@ float TouchDistance(const ColliderSlot& a, const ColliderSlot& b) {
 // Bodies slower than this (m/s, rad/s) for two seconds fall asleep.
 constexpr float kSleepLinear = 0.15f;
 constexpr float kSleepAngular = 0.2f;
-
-// A transform change counter, used when the engine offers one: queries then skip the sync
-// while nothing moved. Without it every query compares the cached poses.
-template <class T>
-concept HasChangeStamp = requires {
-    { T::changeStamp() } -> std::convertible_to<std::uint64_t>;
-};
-template <class T = Transform>
-bool TransformStamp(std::uint64_t& out) {
-    if constexpr (HasChangeStamp<T>) {
-        out = static_cast<std::uint64_t>(T::changeStamp());
-        return true;
-    } else {
-        out = 0;
-        return false;
-    }
-}
 
 // Per-second drag as the game gives it, as Bullet's per-second damping fraction at the step.
 float DampingFromDrag(float drag) {
@@ -115,6 +97,14 @@ struct PairFilter final : btOverlapFilterCallback {
             if (!(a.trigger || b.trigger || a.character || b.character)) return false;
         }
         if (a.body && a.body == b.body) return false;  // a body's own trigger
+        // Kinematic parts of one rig (the hit zones and the sensor a soldier carries, each on a
+        // body of its own under the soldier) are moved together by the game: they neither push
+        // nor strike one another, so their pair could only ever report itself.
+        if (a.mobility == Mobility::Kinematic && b.mobility == Mobility::Kinematic && a.body &&
+            b.body && a.body->isKinematic && b.body->isKinematic) {
+            const Transform* pa = a.body->owner->transform().parent();
+            if (pa && pa == b.body->owner->transform().parent()) return false;
+        }
         // Rows of the layer matrix for each layer of one side against the other's layers.
         bool layersMeet = false;
         for (std::uint32_t bits = a.layers; bits && !layersMeet; bits &= bits - 1) {
@@ -250,17 +240,24 @@ PhysicsSystem::PhysicsSystem() : layerMatrix_(LayerMatrix()) {
     gCompoundChildShapePairCallback = &ShapesMayTouch;
     gCompoundCompoundChildShapePairCallback = &ShapesMayTouch;
     g_system = this;
+    Transform::SetChangeListener(&OnTransformChanged, &OnTransformGone);
 }
 
 PhysicsSystem::~PhysicsSystem() {
     // Normally every component left before (Engine::Reset destroys objects first); at process
     // exit the objects may outlive us, so cut their links.
+    Transform::SetChangeListener(nullptr, nullptr);
+    for (Transform* t : movedTransforms_)
+        t->ClearChangeMark();
+    movedTransforms_.clear();
     for (ColliderSlot* s : colliders_) {
         if (s->object) world_->removeCollisionObject(s->object.get());
+        UnwatchSlot(s->owner->transform(), s, nullptr);
         s->owner->slot_ = nullptr;
     }
     for (BodySlot* b : bodies_) {
         if (b->inWorld) world_->removeRigidBody(b->body.get());
+        UnwatchSlot(b->owner->transform(), nullptr, b);
         b->owner->slot_ = nullptr;
     }
     for (ColliderSlot* s : colliders_) {
@@ -525,6 +522,7 @@ void PhysicsSystem::AddCollider(Collider& c) {
     s->material = c.material;
     colliders_.push_back(s);
     c.slot_ = s;
+    WatchSlot(c.transform(), s, nullptr);
     Attach(*s);
 }
 
@@ -538,6 +536,8 @@ void PhysicsSystem::RemoveCollider(Collider& c) {
                    static_cast<std::uint32_t>(k) == s->serial;
         });
     DestroyShape(*s);
+    UnwatchSlot(c.transform(), s, nullptr);
+    if (s->dirty) std::erase(dirtyColliders_, s);
     ColliderSlot* last = colliders_.back();
     colliders_[s->listIndex] = last;
     last->listIndex = s->listIndex;
@@ -609,7 +609,7 @@ void PhysicsSystem::AddToCompound(ColliderSlot& s, BodySlot& b) {
     const Vector3 centre = s.placed.position + s.placed.rotation * s.shapeOffset;
     b.compound->addChildShape(btTransform(ToBt(s.placed.rotation), ToBt(centre - b.com)), s.shape);
     s.inCompound = true;
-    b.massDirty = true;
+    MarkMassDirty(b);
     if (b.inWorld) {
         b.body->activate(true);
         world_->updateSingleAabb(b.body.get());
@@ -620,7 +620,7 @@ void PhysicsSystem::RemoveFromCompound(ColliderSlot& s) {
     BodySlot& b = *s.body;
     b.compound->removeChildShape(s.shape);
     s.inCompound = false;
-    b.massDirty = true;
+    MarkMassDirty(b);
     if (b.inWorld) {
         WakeTouching(b.body.get());
         b.body->activate(true);
@@ -662,6 +662,7 @@ void PhysicsSystem::AddBody(Rigidbody& rb) {
     bodies_.push_back(b);
     writeOrderDirty_ = true;
     rb.slot_ = b;
+    WatchSlot(rb.transform(), nullptr, b);
     ReaddBody(*b);
     // Colliders already in the world under this object now belong to it.
     for (Collider* c : rb.gameObject().GetComponentsInChildren<Collider>())
@@ -680,6 +681,8 @@ void PhysicsSystem::RemoveBody(Rigidbody& rb) {
         WakeTouching(b->body.get());
         world_->removeRigidBody(b->body.get());
     }
+    UnwatchSlot(rb.transform(), nullptr, b);
+    if (b->dirty) std::erase(dirtyBodies_, b);
     BodySlot* last = bodies_.back();
     bodies_[b->listIndex] = last;
     last->listIndex = b->listIndex;
@@ -817,76 +820,169 @@ void PhysicsSystem::ApplyBodySettings(BodySlot& b) {
 
 // --- sync --------------------------------------------------------------------------------------
 
+void PhysicsSystem::OnTransformChanged(Transform& t) {
+    if (g_system)
+        g_system->movedTransforms_.push_back(&t);
+    else
+        t.ClearChangeMark();
+}
+
+void PhysicsSystem::OnTransformGone(Transform& t) {
+    if (g_system) std::erase(g_system->movedTransforms_, &t);
+}
+
+void PhysicsSystem::WatchSlot(Transform& t, ColliderSlot* c, BodySlot* b) {
+    auto* link = static_cast<TransformLink*>(t.watchData());
+    if (!link) {
+        link = new TransformLink;
+        t.SetWatchData(link);
+    }
+    if (c) link->colliders.push_back(c);
+    if (b) link->bodies.push_back(b);
+    t.Watch();
+}
+
+void PhysicsSystem::UnwatchSlot(Transform& t, ColliderSlot* c, BodySlot* b) {
+    auto* link = static_cast<TransformLink*>(t.watchData());
+    if (!link) return;
+    if (c) std::erase(link->colliders, c);
+    if (b) std::erase(link->bodies, b);
+    t.Unwatch();
+    if (link->colliders.empty() && link->bodies.empty()) {
+        delete link;
+        t.SetWatchData(nullptr);
+    }
+}
+
+void PhysicsSystem::TakeMoves() {
+    for (Transform* moved : movedTransforms_) {
+        moved->ClearChangeMark();
+        walk_.push_back(moved);
+        while (!walk_.empty()) {
+            Transform* t = walk_.back();
+            walk_.pop_back();
+            if (t->watchCount() == 0) continue;
+            if (const auto* link = static_cast<const TransformLink*>(t->watchData())) {
+                for (BodySlot* b : link->bodies)
+                    if (!b->dirty) {
+                        b->dirty = true;
+                        dirtyBodies_.push_back(b);
+                    }
+                for (ColliderSlot* c : link->colliders)
+                    if (!c->dirty) {
+                        c->dirty = true;
+                        dirtyColliders_.push_back(c);
+                    }
+            }
+            for (std::size_t i = 0; i < t->childCount(); ++i)
+                walk_.push_back(t->GetChild(i));
+        }
+    }
+    movedTransforms_.clear();
+}
+
+void PhysicsSystem::SortDirty() {
+    std::sort(dirtyBodies_.begin(), dirtyBodies_.end(),
+              [](const BodySlot* a, const BodySlot* b) { return a->listIndex < b->listIndex; });
+    std::sort(dirtyColliders_.begin(), dirtyColliders_.end(),
+              [](const ColliderSlot* a, const ColliderSlot* b) {
+                  return a->listIndex < b->listIndex;
+              });
+}
+
 void PhysicsSystem::SyncForQuery() {
     if (!Physics::autoSyncTransforms) return;
-    std::uint64_t stamp;
-    if (TransformStamp(stamp)) {
-        if (everSynced_ && stamp == syncedStamp_) return;
-    }
+    if (movedTransforms_.empty() && dirtyBodies_.empty() && dirtyColliders_.empty() &&
+        !anyMassDirty_)
+        return;
     SyncPoses();
 }
 
 void PhysicsSystem::SyncPoses() {
-    // Only what moved (or changed layer) is looked at closely: a transform whose chain has not
-    // changed since the last look costs a few compares, whatever else moved in the world.
-    for (std::size_t i = 0; i < bodies_.size(); ++i) {
-        BodySlot& b = *bodies_[i];
-        const std::uint64_t stamp = b.owner->transform().worldStamp();
-        if (stamp == b.checkedStamp) continue;
-        if (!Place(b.owner->transform()).SamePose(b.placed)) SyncBody(b, false);
-        b.checkedStamp = stamp;
+    TakeMoves();
+    SortDirty();
+    for (BodySlot* b : dirtyBodies_) {
+        if (!b->dirty) continue;
+        b->dirty = false;
+        if (!Place(b->owner->transform()).SamePose(b->placed)) SyncBody(*b, false);
     }
-    for (std::size_t i = 0; i < colliders_.size(); ++i) {
-        ColliderSlot& s = *colliders_[i];
-        const std::uint64_t stamp = s.owner->transform().worldStamp();
-        if (stamp == s.checkedStamp) continue;
+    dirtyBodies_.clear();
+    for (ColliderSlot* sp : dirtyColliders_) {
+        ColliderSlot& s = *sp;
+        if (!s.dirty) continue;
+        s.dirty = false;
         const Placement p =
             Place(s.owner->transform(), s.inCompound ? &s.body->owner->transform() : nullptr);
         if (!p.reachedStop || p.chain != s.placed.chain || !p.SamePose(s.placed) ||
             s.owner->gameObject().layer() != s.layer)
             SyncCollider(s);
-        s.checkedStamp = stamp;
     }
-    for (std::size_t i = 0; i < bodies_.size(); ++i)
-        if (bodies_[i]->massDirty) UpdateMassProperties(*bodies_[i]);
-    everSynced_ = TransformStamp(syncedStamp_);
+    dirtyColliders_.clear();
+    if (anyMassDirty_) {
+        anyMassDirty_ = false;
+        for (std::size_t i = 0; i < bodies_.size(); ++i)
+            if (bodies_[i]->massDirty) UpdateMassProperties(*bodies_[i]);
+    }
 }
 
 void PhysicsSystem::SyncAll() {
+    TakeMoves();
+    for (BodySlot* b : dirtyBodies_)
+        b->dirty = false;
+    dirtyBodies_.clear();
+    for (ColliderSlot* c : dirtyColliders_)
+        c->dirty = false;
+    dirtyColliders_.clear();
     for (std::size_t i = 0; i < bodies_.size(); ++i)
         SyncBody(*bodies_[i], false);
     for (std::size_t i = 0; i < colliders_.size(); ++i)
         SyncCollider(*colliders_[i]);
+    anyMassDirty_ = false;
     for (std::size_t i = 0; i < bodies_.size(); ++i)
         if (bodies_[i]->massDirty) UpdateMassProperties(*bodies_[i]);
-    everSynced_ = TransformStamp(syncedStamp_);
 }
 
 void PhysicsSystem::SyncBody(BodySlot& b, bool forStep) {
     ApplyBodySettings(b);
+    SyncBodyPose(b);
+    if (forStep) ApplyMoves(b);
+}
+
+void PhysicsSystem::SyncBodyPose(BodySlot& b) {
     const Transform& t = b.owner->transform();
     const Placement p = Place(t);
-    if (!p.SamePose(b.placed)) {
-        b.placed = p;
-        b.lossyScale = p.scale;
-        const btTransform target = b.ObjectToBody(p.position, p.rotation);
-        b.body->setWorldTransform(target);
-        if (!b.isKinematic) {
-            // Moved by the game: a teleport.
-            b.body->setInterpolationWorldTransform(target);
-        }
-        b.body->activate(true);
-        world_->updateSingleAabb(b.body.get());
+    if (p.SamePose(b.placed)) return;
+    b.placed = p;
+    b.lossyScale = p.scale;
+    const btTransform target = b.ObjectToBody(p.position, p.rotation);
+    b.body->setWorldTransform(target);
+    if (!b.isKinematic) {
+        // Moved by the game: a teleport.
+        b.body->setInterpolationWorldTransform(target);
     }
-    if (forStep && b.isKinematic && (b.hasMovePosition || b.hasMoveRotation)) {
-        Vector3 objP;
-        Quaternion objQ;
-        b.BodyToObject(b.body->getWorldTransform(), objP, objQ);
-        if (b.hasMovePosition) objP = b.movePosition;
-        if (b.hasMoveRotation) objQ = b.moveRotation.normalized();
-        b.body->setWorldTransform(b.ObjectToBody(objP, objQ));
-        b.body->activate(true);
-    }
+    b.body->activate(true);
+    world_->updateSingleAabb(b.body.get());
+}
+
+void PhysicsSystem::ApplyMoves(BodySlot& b) {
+    if (!b.isKinematic || !(b.hasMovePosition || b.hasMoveRotation)) return;
+    Vector3 objP;
+    Quaternion objQ;
+    b.BodyToObject(b.body->getWorldTransform(), objP, objQ);
+    if (b.hasMovePosition) objP = b.movePosition;
+    if (b.hasMoveRotation) objQ = b.moveRotation.normalized();
+    b.body->setWorldTransform(b.ObjectToBody(objP, objQ));
+    b.body->activate(true);
+}
+
+// Whether a collider whose transform stood still has fields the world has not taken yet.
+bool PhysicsSystem::FieldsChanged(const ColliderSlot& s) const {
+    const Collider& c = *s.owner;
+    if (c.isTrigger != s.trigger || c.gameObject().layer() != s.layer) return true;
+    if (c.material.friction != s.material.friction ||
+        c.material.bounciness != s.material.bounciness)
+        return true;
+    return !(MakeKey(c, s.placed.scale, s.inCompound) == s.key);
 }
 
 void PhysicsSystem::SyncCollider(ColliderSlot& s) {
@@ -913,7 +1009,7 @@ void PhysicsSystem::SyncCollider(ColliderSlot& s) {
     if (layer != s.layer) {
         s.layer = layer;
         if (s.object) s.object->setUserIndex3(static_cast<int>(1u << (layer & 31)));
-        if (s.inCompound) s.body->massDirty = true;  // refreshes the body's layer set
+        if (s.inCompound) MarkMassDirty(*s.body);  // refreshes the body's layer set
         RefreshPairsOf(s);
     }
     if (c.material.friction != s.material.friction ||
@@ -923,7 +1019,7 @@ void PhysicsSystem::SyncCollider(ColliderSlot& s) {
             s.object->setFriction(s.material.friction);
             s.object->setRestitution(s.material.bounciness);
         }
-        if (s.inCompound) s.body->massDirty = true;
+        if (s.inCompound) MarkMassDirty(*s.body);
     }
     const ShapeKey key = MakeKey(c, p.scale, s.inCompound);
     const bool reshape = !(key == s.key);
@@ -951,7 +1047,7 @@ void PhysicsSystem::SyncCollider(ColliderSlot& s) {
     }
     if (s.inCompound) {
         // The body's centre of mass moves with its colliders.
-        s.body->massDirty = true;
+        MarkMassDirty(*s.body);
         return;
     }
     s.shapeOffset = Vector3::Scale(s.placed.scale, s.key.center);
@@ -979,10 +1075,29 @@ void PhysicsSystem::FixedStep(float dt) {
         gravity_ = Physics::gravity;
         world_->setGravity(ToBt(gravity_));
     }
-    for (std::size_t i = 0; i < bodies_.size(); ++i)
-        SyncBody(*bodies_[i], true);
-    for (std::size_t i = 0; i < colliders_.size(); ++i)
-        SyncCollider(*colliders_[i]);
+    // Settings of every body and fields of every collider (cheap compares), poses of what moved.
+    TakeMoves();
+    for (std::size_t i = 0; i < bodies_.size(); ++i) {
+        BodySlot& b = *bodies_[i];
+        ApplyBodySettings(b);
+        if (b.dirty) {
+            b.dirty = false;
+            SyncBodyPose(b);
+        }
+        ApplyMoves(b);
+    }
+    dirtyBodies_.clear();
+    for (std::size_t i = 0; i < colliders_.size(); ++i) {
+        ColliderSlot& s = *colliders_[i];
+        if (s.dirty) {
+            s.dirty = false;
+            SyncCollider(s);
+        } else if (FieldsChanged(s)) {
+            SyncCollider(s);
+        }
+    }
+    dirtyColliders_.clear();
+    anyMassDirty_ = false;
     for (std::size_t i = 0; i < bodies_.size(); ++i)
         if (bodies_[i]->massDirty) UpdateMassProperties(*bodies_[i]);
     // Contacts are reported with the velocities the bodies had when they met.
@@ -1000,10 +1115,13 @@ void PhysicsSystem::FixedStep(float dt) {
         if (s->object) s->object->forceActivationState(ISLAND_SLEEPING);
     }
     // Triggers riding bodies follow them at once, so queries after the step see them there.
+    // (They stay on the dirty list, which holds exactly the slots marked dirty; the next look
+    // finds them in place.)
+    TakeMoves();
     for (std::size_t i = 0; i < bodies_.size(); ++i)
         for (std::size_t k = 0; k < bodies_[i]->children.size(); ++k)
-            if (ColliderSlot* s = bodies_[i]->children[k]; !s->inCompound) SyncCollider(*s);
-    everSynced_ = TransformStamp(syncedStamp_);
+            if (ColliderSlot* s = bodies_[i]->children[k]; !s->inCompound && s->dirty)
+                SyncCollider(*s);
     GatherContacts();
     DeliverReports();
 }
@@ -1146,6 +1264,15 @@ T* Live(Handle h) {
 
 void PhysicsSystem::DeliverReports() {
     auto deliver = [&](const PairRecord& r, Phase phase, bool withContacts) {
+        Component::Report report;
+        if (r.trigger)
+            report = phase == Phase::Enter  ? Component::kTriggerEnter
+                     : phase == Phase::Stay ? Component::kTriggerStay
+                                            : Component::kTriggerExit;
+        else
+            report = phase == Phase::Enter  ? Component::kCollisionEnter
+                     : phase == Phase::Stay ? Component::kCollisionStay
+                                            : Component::kCollisionExit;
         for (int side = 0; side < 2; ++side) {
             const Handle selfH = side == 0 ? r.colliderA : r.colliderB;
             const Handle otherH = side == 0 ? r.colliderB : r.colliderA;
@@ -1158,10 +1285,12 @@ void PhysicsSystem::DeliverReports() {
             if (!self || !other) return;
             Rigidbody* selfBody = Live<Rigidbody>(selfBodyH);
             receivers_.clear();
-            // The collider and its body hear nothing of their own pairs; skipping them keeps
-            // plain physics objects (a crate on the floor) cheap.
+            // The collider and its body hear nothing of their own pairs, nor does a component
+            // that leaves this report to its default: plain physics objects (a crate on the
+            // floor, a soldier's hit zones) stay cheap.
             auto collect = [&](const SceneObject& o) {
                 for (const auto& comp : o.components()) {
+                    if (!comp->Hears(report)) continue;
                     const Handle h = comp->GetHandle();
                     if (h != selfH && h != selfBodyH) receivers_.push_back(h);
                 }

@@ -19,11 +19,21 @@ State& Get() {
     return state;
 }
 
+std::function<void(const std::string&)>& Handler() {
+    static std::function<void(const std::string&)> handler;
+    return handler;
+}
+
 }  // namespace
 
 void Application::OpenURL(std::string_view url) {
     if (url.empty()) return;
     Get().urls.emplace_back(url);
+    if (const auto& handler = Handler()) handler(Get().urls.back());
+}
+
+void Application::SetURLHandler(std::function<void(const std::string&)> handler) {
+    Handler() = std::move(handler);
 }
 const std::vector<std::string>& Application::OpenedURLs() {
     return Get().urls;

@@ -4,6 +4,7 @@
 // the runner (the window build hands addresses to the desktop without any shell).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,10 @@ public:
     static void OpenURL(std::string_view url);
     // Every address opened since the last Engine::Reset, oldest first.
     static const std::vector<std::string>& OpenedURLs();
+    // Where opened addresses go besides the record: nowhere headless; the window build sets
+    // OpenWithDesktop (platform/services/desktop_opener.h) so that the desktop shows them.
+    // It belongs to the runner, so Engine::Reset keeps it. Empty: recorded only.
+    static void SetURLHandler(std::function<void(const std::string&)> handler);
 
     // Asks the runner to end the application after the current frame. The headless runner
     // polls IsQuitRequested(); the game itself goes on until then.

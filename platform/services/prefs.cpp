@@ -153,6 +153,32 @@ fs::path MoveAside(const fs::path& path) {
     }
 }
 
+// "file:<path>?immutable=1", the path escaped as a URI wants it.
+std::string ImmutableUri(const fs::path& path) {
+    std::string uri = "file:";
+    for (const char c : fs::absolute(path).string()) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '%' || c == '?' || c == '#' || byte < 0x20 || byte >= 0x7f) {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            uri += '%';
+            uri += kHex[byte >> 4];
+            uri += kHex[byte & 0xf];
+        } else {
+            uri += c;
+        }
+    }
+    return uri + "?immutable=1";
+}
+
+// An existing store that this process cannot change: read-only media, or no right to write the
+// file or the folder where SQLite keeps its log beside it.
+bool CannotWrite(const fs::path& path) {
+    std::error_code ec;
+    if (!fs::exists(path, ec) || fs::is_directory(path, ec)) return false;
+    const fs::path dir = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+    return ::access(path.c_str(), W_OK) != 0 || ::access(dir.c_str(), W_OK) != 0;
+}
+
 }  // namespace
 
 std::string_view PrefTypeName(PrefType type) {
@@ -189,6 +215,7 @@ struct PrefsStore::Impl {
     std::map<std::string, std::optional<PrefValue>, std::less<>> batchBefore;
     void Hold(std::string_view key, std::optional<PrefValue> value);
     std::string writeFailure;
+    bool readOnly = false;
 
     ~Impl() { Close(); }
 
@@ -227,8 +254,13 @@ struct PrefsStore::Impl {
     // Opens the file and loads it. Throws Damage when it is not a store of ours, runtime_error
     // when the environment keeps us from using it.
     void Open() {
-        int rc =
-            sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        // On media that cannot be written SQLite cannot make the shared-memory file a
+        // write-ahead-logged store needs even for reading; the file is then read as immutable
+        // (no locks, no log: a store we closed has folded its log into the file).
+        const int flags = readOnly ? SQLITE_OPEN_READONLY | SQLITE_OPEN_URI
+                                   : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+        const std::string name = readOnly ? ImmutableUri(path) : path.string();
+        int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
         if (rc != SQLITE_OK) {
             std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
             Close();
@@ -240,8 +272,14 @@ struct PrefsStore::Impl {
         sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 
         bool fresh = Inspect();
+        if (readOnly) return;  // read as it is; every write is refused (see Write)
         if (sqlite3_db_readonly(db, "main") == 1) {
-            throw std::runtime_error("prefs: cannot write " + path.string() + ": read-only");
+            // SQLite fell back to reading; reopen as a reader on purpose, so writes say why.
+            Close();
+            entries.clear();
+            readOnly = true;
+            Open();
+            return;
         }
         // A file system without shared memory leaves the journal as it was; synchronous=FULL
         // keeps every commit durable in either mode.
@@ -259,6 +297,12 @@ struct PrefsStore::Impl {
         Prepare(&upsert, "INSERT OR REPLACE INTO prefs(key, type, value) VALUES(?1, ?2, ?3)");
         Prepare(&remove, "DELETE FROM prefs WHERE key = ?1");
         Prepare(&removeAll, "DELETE FROM prefs");
+    }
+
+    // A store opened for reading only (its media or folder cannot be written) refuses writes
+    // with the cause, before anything changes.
+    void RefuseIfReadOnly(const char* what) {
+        if (readOnly && db) Refuse(what, SQLITE_READONLY, "opened for reading only", 0);
     }
 
     void Prepare(sqlite3_stmt** stmt, const char* sql) {
@@ -411,6 +455,7 @@ struct PrefsStore::Impl {
     }
 
     void Write(std::string_view key, PrefValue value) {
+        RefuseIfReadOnly("write");
         if (batchDepth > 0) return Hold(key, std::move(value));
         PrefType type = TypeOf(value);
         if (db) {
@@ -446,6 +491,7 @@ struct PrefsStore::Impl {
         auto it = entries.find(key);
         // The map mirrors the file, so a key it lacks is not on disk either.
         if (it == entries.end()) return;
+        RefuseIfReadOnly("delete from");
         if (batchDepth > 0) return Hold(key, std::nullopt);
         PrefType type = TypeOf(it->second);
         if (db) {
@@ -459,6 +505,7 @@ struct PrefsStore::Impl {
 
     void DeleteEverything() {
         if (entries.empty()) return;
+        RefuseIfReadOnly("delete from");
         if (batchDepth > 0) {
             std::vector<std::string> keys;
             for (const auto& entry : entries)
@@ -482,11 +529,16 @@ PrefsStore::~PrefsStore() = default;
 std::unique_ptr<PrefsStore> PrefsStore::OpenFile(const std::filesystem::path& path) {
     auto impl = std::make_unique<Impl>();
     impl->path = path;
+    impl->readOnly = CannotWrite(path);
     try {
         impl->Open();
     } catch (const Damage& damage) {
         impl->Close();
         impl->entries.clear();
+        if (impl->readOnly) {
+            throw std::runtime_error("prefs: " + path.string() + " is damaged (" + damage.reason +
+                                     ") and cannot be set aside: the media is read-only");
+        }
         fs::path moved = MoveAside(path);
         impl->openProblem = "prefs: " + path.string() + " is damaged (" + damage.reason +
                             "); moved it to " + moved.string() + " and started a fresh store";
@@ -571,6 +623,9 @@ const std::string& PrefsStore::OpenProblem() const {
 }
 const std::string& PrefsStore::WriteFailure() const {
     return impl_->writeFailure;
+}
+bool PrefsStore::ReadOnly() const {
+    return impl_->readOnly;
 }
 
 void PrefsStore::SetWriteObserver(WriteObserver observer) {
@@ -673,15 +728,21 @@ void PrefsBatch::Commit() {
     PrefsStore::Impl& impl = *store_.impl_;
     if (impl.batchDepth > 1) return;  // the outermost batch writes the whole group
     if (impl.db && !impl.batchBefore.empty()) {
-        auto fail = [&impl](std::string message) {
+        auto rollBack = [&impl] {
             if (!sqlite3_get_autocommit(impl.db))
                 sqlite3_exec(impl.db, "ROLLBACK", nullptr, nullptr, nullptr);
             UndoBatch(impl.entries, impl.batchBefore);
-            throw std::runtime_error("prefs: cannot write " + impl.path.string() + ": " +
-                                     message);
+        };
+        // The statement that failed is named by the connection's last error.
+        auto fail = [&impl, &rollBack] {
+            const int rc = sqlite3_extended_errcode(impl.db);
+            const std::string detail = sqlite3_errmsg(impl.db);
+            const int system = sqlite3_system_errno(impl.db);
+            rollBack();
+            impl.Refuse("write", rc, detail, system);
         };
         if (sqlite3_exec(impl.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
-            fail(sqlite3_errmsg(impl.db));
+            fail();
         // The writes go through the ordinary paths with the batch set aside for a moment; the
         // open transaction keeps them off the disk until COMMIT.
         const int depth = std::exchange(impl.batchDepth, 0);
@@ -704,13 +765,14 @@ void PrefsBatch::Commit() {
                     impl.Run(impl.remove, "delete from");
                 }
             }
-        } catch (const std::runtime_error& e) {
+        } catch (const std::runtime_error&) {
+            // Already phrased, and on record, by the write that failed.
             restore();
-            fail(e.what());
+            rollBack();
+            throw;
         }
         restore();
-        if (sqlite3_exec(impl.db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-            fail(sqlite3_errmsg(impl.db));
+        if (sqlite3_exec(impl.db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) fail();
     }
     std::map<std::string, std::optional<PrefValue>, std::less<>> changed;
     changed.swap(impl.batchBefore);

@@ -7,6 +7,8 @@
 //   value NOT NULL)`, type one of "int", "float", "string"; schema version in `user_version`.
 // - A damaged or foreign file is reported once (a message naming its path), renamed aside to
 //   "<path>.damaged-<n>" (never overwritten) and a fresh store is started in its place.
+// - A store that cannot be written (read-only media, no right to the file or its folder) is
+//   opened for reading: reads work, and every write is refused saying the media is read-only.
 // - An absent key reads 0, 0.0f or "". A read with the wrong type answers as an absent key does
 //   (0, 0.0f, ""), so a stored string never turns into a number by accident.
 // - Floats read back bit for bit (a REAL holds any float); a NaN, which SQLite cannot keep as a
@@ -44,8 +46,9 @@ class PrefsStore {
 public:
     // Opens (creating when missing) the store in the file at `path`; its folder must exist.
     // Damage is handled as the contract says; `OpenProblem()` then holds the message that was
-    // reported. Throws std::runtime_error only when no store at all can be started there
-    // (e.g. the folder is not writable).
+    // reported. An existing file that cannot be written is opened for reading (ReadOnly()).
+    // Throws std::runtime_error only when no store at all can be started there (e.g. no file
+    // and a folder that is not writable, or a damaged file on read-only media).
     static std::unique_ptr<PrefsStore> OpenFile(const std::filesystem::path& path);
     // A store kept only in memory, for tests and tools: same semantics, nothing durable.
     static std::unique_ptr<PrefsStore> OpenInMemory();
@@ -82,6 +85,8 @@ public:
     // between the store and its runner may catch a refused write (a routine ends with it), so the
     // runner looks here to learn that saving stopped.
     const std::string& WriteFailure() const;
+    // The file could not be written when the store opened, so it was opened for reading.
+    bool ReadOnly() const;
 
     // Called after every acknowledged write (for the trace); `value` is nullopt for a delete.
     // DeleteAll reports each key it removed, in key order; deleting an absent key changes nothing

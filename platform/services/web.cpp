@@ -66,6 +66,18 @@ std::string Printable(std::string_view text) {
     return out;
 }
 
+// An address as messages may show it: whatever stands before an '@' in its authority (the
+// "user:password@" part) becomes "***", so a refused or redirected address never prints a
+// password, however malformed the rest of it is.
+std::string WithoutCredentials(std::string_view url) {
+    const std::size_t scheme = url.find("://");
+    const std::size_t start = scheme == std::string_view::npos ? 0 : scheme + 3;
+    const std::size_t end = std::min(url.find_first_of("/?#", start), url.size());
+    const std::size_t at = url.substr(0, end).rfind('@');
+    if (at == std::string_view::npos || at < start) return std::string(url);
+    return std::string(url.substr(0, start)) + "***" + std::string(url.substr(at));
+}
+
 // Whitespace and control characters are never part of an address we fetch; curl would read
 // some of them as the end of the address or as header separators.
 bool HasForbiddenBytes(std::string_view url) {
@@ -168,10 +180,20 @@ struct WebRequestAccess {
         } else if (code == CURLE_OPERATION_TIMEDOUT) {
             request.result_ = WebResult::Timeout;
             request.error_ = prefix + "timed out (" + detail + ")";
-        } else if (code == CURLE_UNSUPPORTED_PROTOCOL || code == CURLE_URL_MALFORMAT) {
-            // Only reachable through a redirect: the first address was checked before.
+        } else if ((code == CURLE_UNSUPPORTED_PROTOCOL || code == CURLE_URL_MALFORMAT) &&
+                   status >= 300 && status < 400) {
+            // The first address was checked before; this is where a redirect pointed.
+            char* target = nullptr;
+            curl_easy_getinfo(t.easy, CURLINFO_REDIRECT_URL, &target);
             request.result_ = WebResult::InvalidUrl;
-            request.error_ = prefix + "redirected to a refused address (" + detail + ")";
+            request.error_ = prefix + "redirected to a refused address" +
+                             (target ? " '" + Printable(WithoutCredentials(target)) + "'" : "") +
+                             " (" + detail + ")";
+        } else if (code == CURLE_UNSUPPORTED_PROTOCOL || code == CURLE_WEIRD_SERVER_REPLY ||
+                   code == CURLE_URL_MALFORMAT) {
+            // An answer, but not HTTP: no status line, or one that cannot be read.
+            request.result_ = WebResult::ProtocolError;
+            request.error_ = prefix + "the answer is not a valid HTTP response (" + detail + ")";
         } else {
             request.result_ = WebResult::ConnectionError;
             request.error_ = prefix + detail;
@@ -263,7 +285,8 @@ std::shared_ptr<WebRequest> WebRequest::Get(std::string_view url, WebRequestOpti
     const CheckedUrl checked = CheckUrl(url);
     if (!checked.problem.empty()) {
         WebRequestAccess::Refuse(*request, WebResult::InvalidUrl,
-                                 "GET '" + Printable(url) + "' refused: " + checked.problem);
+                                 "GET '" + Printable(WithoutCredentials(url)) +
+                                     "' refused: " + checked.problem);
         return request;
     }
     if (gLoopbackOnly && !IsLoopbackHost(HostOf(checked.fetch))) {

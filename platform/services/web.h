@@ -25,7 +25,7 @@ enum class WebResult {
     InProgress,
     Success,          // the server answered with a status below 400; text() is the body
     ConnectionError,  // no answer: name lookup, refused connection, TLS failure, aborted...
-    ProtocolError,    // the server answered with a status of 400 or more
+    ProtocolError,    // the server answered with a status of 400 or more, or not in HTTP
     Timeout,          // the connection or the whole transfer took longer than allowed
     TooLarge,         // the body exceeded maxBytes
     InvalidUrl,       // not an http or https address, or redirected to one that is not

@@ -3,6 +3,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <optional>
 #include <utility>
@@ -76,6 +77,58 @@ std::optional<pugi::xpath_query> Compile(std::string_view xpath) {
     return std::nullopt;
 }
 
+// Bytes one code point takes in UTF-8.
+std::size_t Utf8Length(std::uint32_t codePoint) {
+    return codePoint < 0x80 ? 1 : codePoint < 0x800 ? 2 : codePoint < 0x10000 ? 3 : 4;
+}
+
+// pugixml places a fault in the UTF-8 buffer it converted the input to; this is the offset of
+// the same character in the input as it was given (UTF-16, UTF-32 or Latin-1).
+std::size_t OriginalOffset(std::string_view text, std::size_t converted,
+                           pugi::xml_encoding encoding) {
+    std::size_t unit = 0;
+    bool big = false;
+    switch (encoding) {
+        case pugi::encoding_utf16_le:
+        case pugi::encoding_utf16_be:
+            unit = 2;
+            big = encoding == pugi::encoding_utf16_be;
+            break;
+        case pugi::encoding_utf32_le:
+        case pugi::encoding_utf32_be:
+            unit = 4;
+            big = encoding == pugi::encoding_utf32_be;
+            break;
+        case pugi::encoding_latin1:
+            unit = 1;
+            break;
+        default:
+            return converted;  // read as UTF-8: the offsets are the input's own
+    }
+    const auto at = [&](std::size_t i) -> std::uint32_t {
+        std::uint32_t value = 0;
+        for (std::size_t b = 0; b < unit; ++b) {
+            const auto byte = static_cast<unsigned char>(text[i + (big ? b : unit - 1 - b)]);
+            value = value << 8 | byte;
+        }
+        return value;
+    };
+    std::size_t pos = 0, counted = 0;
+    while (pos + unit <= text.size()) {
+        std::uint32_t codePoint = at(pos);
+        std::size_t units = 1;
+        if (unit == 2 && codePoint >= 0xD800 && codePoint < 0xDC00 && pos + 4 <= text.size()) {
+            units = 2;  // a surrogate pair: one code point of four UTF-8 bytes
+            codePoint = 0x10000;
+        }
+        const std::size_t length = Utf8Length(codePoint);
+        if (counted + length > converted) break;
+        counted += length;
+        pos += units * unit;
+    }
+    return pos;
+}
+
 void WarnEvaluation(std::string_view xpath, const std::exception& e) {
     Log::Warning("XML: XPath expression '" + std::string(xpath) + "' failed: " + e.what());
 }
@@ -98,7 +151,11 @@ XmlDocument XmlDocument::Parse(std::string_view text) {
         doc.ok_ = true;
         return doc;
     }
-    const auto offset = static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, result.offset));
+    std::size_t offset = OriginalOffset(
+        text, static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, result.offset)),
+        result.encoding);
+    // A text that ends too early is faulted at its last byte, never past it.
+    if (!text.empty()) offset = std::min(offset, text.size() - 1);
     const TextPosition at = OffsetToLineColumn(text, offset);
     doc.errorOffset_ = offset;
     doc.error_ = "XML error at byte " + std::to_string(offset) + " (line " +

@@ -37,7 +37,8 @@ public:
     // What was wrong and where, e.g. "XML error at byte 17 (line 2, column 5): Start-end tags
     // mismatch"; "" when ok.
     const std::string& error() const { return error_; }
-    // 0-based byte offset of the fault in the parsed text; 0 when ok.
+    // 0-based byte offset of the fault in the text as it was given, whatever its encoding, and
+    // always inside it (a text that ends too early is faulted at its last byte); 0 when ok.
     std::size_t errorOffset() const { return errorOffset_; }
 
     // The text of the first node, in document order, that `xpath` selects; for an expression

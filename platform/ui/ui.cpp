@@ -129,8 +129,20 @@ bool UI::IsClickable(const Button& button) {
     return Reachable(button, button.interactable);
 }
 
+namespace {
+std::function<void(Component&, float)>& GestureObserver() {
+    static std::function<void(Component&, float)> observer;
+    return observer;
+}
+}  // namespace
+
+void UI::SetGestureObserver(std::function<void(Component&, float)> observer) {
+    GestureObserver() = std::move(observer);
+}
+
 bool UI::Click(Button& button) {
     if (!IsClickable(button)) return false;
+    if (GestureObserver()) GestureObserver()(button, 0.0f);
     button.onClick.Invoke();
     return true;
 }
@@ -145,6 +157,7 @@ bool UI::ClickByName(std::string_view objectName) {
 
 bool UI::SetSlider(Slider& slider, float value) {
     if (!Reachable(slider, slider.interactable)) return false;
+    if (GestureObserver()) GestureObserver()(slider, value);
     slider.SetValue(value);
     return true;
 }

@@ -6,6 +6,7 @@
 // the widget: hidden, disabled, not interactable, or under a control group that blocks it.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -236,6 +237,10 @@ public:
     static bool SetScrollbar(Scrollbar& scrollbar, float value);
     // A tap on the switch: flips isOn. True when taken.
     static bool ClickToggle(Toggle& toggle);
+
+    // Told of every accepted tap on a button and drag of a slider, whoever made it (recording
+    // a demo). nullptr for none. Engine::Reset leaves it in place.
+    static void SetGestureObserver(std::function<void(Component& widget, float value)> observer);
 
     // Whether the control groups of `object` and its ancestors let gestures through.
     static bool GroupsAllowInput(const SceneObject& object);

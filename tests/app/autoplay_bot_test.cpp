@@ -10,10 +10,10 @@
 #include "content/EnemyTemplates.h"
 #include "mission_play/InGameController.h"
 #include "mission_play/MissionManager.h"
-#include "platform/ui/camera.h"
 #include "platform/core/engine.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics.h"
+#include "platform/ui/camera.h"
 #include "platform/ui/ui.h"
 #include "tests/support/GameFixture.h"
 
@@ -101,11 +101,17 @@ TEST_F(AutoplayBotTest, FiresOnlyAtAnEnemyItCanSee) {
         bool fires;
     };
     const Case cases[] = {
-        {"in the open ahead", {0, 0, 20}, false, true},
-        {"off to the side: turns first", {6, 0, 8}, false, true},
-        {"behind a wall", {0, 0, 20}, true, false},
-        {"behind the player's back", {0, 0, -20}, false, false},
-        {"beyond the range of sight", {0, 0, 400}, false, false},
+        {.what = "in the open ahead", .soldier = {0, 0, 20}, .wall = false, .fires = true},
+        {.what = "off to the side: turns first",
+         .soldier = {6, 0, 8},
+         .wall = false,
+         .fires = true},
+        {.what = "behind a wall", .soldier = {0, 0, 20}, .wall = true, .fires = false},
+        {.what = "behind the player's back", .soldier = {0, 0, -20}, .wall = false, .fires = false},
+        {.what = "beyond the range of sight",
+         .soldier = {0, 0, 400},
+         .wall = false,
+         .fires = false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -172,11 +178,26 @@ TEST_F(AutoplayBotTest, TakesTheRocketLauncherAgainstAVehicle) {
         bool tapsWeapon;
     };
     const Case cases[] = {
-        {"gun in hand, vehicle ahead: reaches for the launcher", false, true, true, true},
-        {"launcher in hand, vehicle ahead: fires the rocket", true, true, true, false},
-        {"gun in hand, soldier ahead: keeps the gun", false, false, true, false},
-        {"launcher in hand, no vehicle about: the rocket goes at the soldier", true, false, true,
-         false},
+        {.what = "gun in hand, vehicle ahead: reaches for the launcher",
+         .holdsLauncher = false,
+         .vehicle = true,
+         .fires = true,
+         .tapsWeapon = true},
+        {.what = "launcher in hand, vehicle ahead: fires the rocket",
+         .holdsLauncher = true,
+         .vehicle = true,
+         .fires = true,
+         .tapsWeapon = false},
+        {.what = "gun in hand, soldier ahead: keeps the gun",
+         .holdsLauncher = false,
+         .vehicle = false,
+         .fires = true,
+         .tapsWeapon = false},
+        {.what = "launcher in hand, no vehicle about: the rocket goes at the soldier",
+         .holdsLauncher = true,
+         .vehicle = false,
+         .fires = true,
+         .tapsWeapon = false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -236,8 +257,11 @@ TEST_F(AutoplayBotTest, UsesAMedikitOnlyWhenTheShownHealthIsLowAndOneIsLeft) {
         bool taps;
     };
     const Case cases[] = {
-        {"30", "2", true},  {"HP 45", "1", true},  {"80", "2", false},
-        {"30", "0", false}, {nullptr, "2", false},
+        {.health = "30", .medikits = "2", .taps = true},
+        {.health = "HP 45", .medikits = "1", .taps = true},
+        {.health = "80", .medikits = "2", .taps = false},
+        {.health = "30", .medikits = "0", .taps = false},
+        {.health = nullptr, .medikits = "2", .taps = false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.health ? c.health : "none shown");
@@ -264,10 +288,22 @@ TEST_F(AutoplayBotTest, PressesNextAfterAWinAndReplayAfterALossOnceTheButtonsTak
         int next, replay;
     };
     const Case cases[] = {
-        {"MISSION COMPLETED", AutoplayBot::ResultChoice::NextOrReplay, 1, 0},
-        {"MISSION FAILED", AutoplayBot::ResultChoice::NextOrReplay, 0, 1},
-        {"MISSION COMPLETED", AutoplayBot::ResultChoice::Stay, 0, 0},
-        {"PAUSED", AutoplayBot::ResultChoice::NextOrReplay, 0, 0},
+        {.title = "MISSION COMPLETED",
+         .choice = AutoplayBot::ResultChoice::NextOrReplay,
+         .next = 1,
+         .replay = 0},
+        {.title = "MISSION FAILED",
+         .choice = AutoplayBot::ResultChoice::NextOrReplay,
+         .next = 0,
+         .replay = 1},
+        {.title = "MISSION COMPLETED",
+         .choice = AutoplayBot::ResultChoice::Stay,
+         .next = 0,
+         .replay = 0},
+        {.title = "PAUSED",
+         .choice = AutoplayBot::ResultChoice::NextOrReplay,
+         .next = 0,
+         .replay = 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);

@@ -8,10 +8,13 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
 #include "tests/support/Executable.h"
+#include "tests/support/SmallFileSystem.h"
 
 namespace sable {
 namespace {
@@ -148,6 +151,9 @@ TEST_F(CliTest, BadCallsExitWithUsageAndWriteNothing) {
         {"prefs", "set", "TotalCoins", "bool", "1"},
         {"prefs", "set", "TotalCoins", "int"},
         {"prefs", "set", "", "int", "1"},
+        {"prefs", "set", "a\nb", "string", "v"},
+        {"prefs", "set", "a\tb", "string", "v"},
+        {"prefs", "set", "a\x1b[2Jb", "string", "v"},
         {"prefs", "set", "A", "int", "1", "extra"},
         {"prefs", "get"},
         {"prefs", "list", "extra"},
@@ -217,6 +223,65 @@ TEST_F(CliTest, WithoutDataDirTheXdgFolderIsUsedAndOptionsMayFollowTheCommand) {
         Run({"prefs", "get", "mediKitPack", "--data-dir", (xdg / "sableops").string()});
     EXPECT_EQ(get.status, 0) << get.err;
     EXPECT_EQ(get.out, "2\n");
+}
+
+TEST_F(CliTest, PrefsListKeepsOneLinePerKeyWhateverAStringHolds) {
+    const std::string value = "line one\nline two\tcolumn\\end\r";
+    ASSERT_EQ(RunIn({"prefs", "set", "note", "string", value}).status, 0);
+    const auto entries = ListPrefs();  // fails on any line without its columns
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries.at("note"), "string\tline one\\nline two\\tcolumn\\\\end\\r");
+    // `get` prints the one value as it is.
+    EXPECT_EQ(RunIn({"prefs", "get", "note"}).out, value + "\n");
+}
+
+TEST_F(CliTest, ADamagedSaveIsReportedOnceByEveryCommand) {
+    const std::vector<std::vector<std::string>> calls = {
+        {"prefs", "list"}, {"prefs", "get", "mediKitPack"}, {"prefs", "set", "k", "int", "1"},
+        {"prefs", "reset"}, {}};
+    for (const auto& call : calls) {
+        SCOPED_TRACE(call.empty() ? std::string("boot") : call[0] + " " + call[1]);
+        fs::remove_all(dataDir);
+        fs::create_directories(dataDir);
+        std::ofstream(dataDir / "prefs.sqlite3", std::ios::binary) << std::string(4096, 'x');
+        const RunResult r = RunIn(call);
+        std::size_t reports = 0;
+        for (auto at = r.err.find("is damaged"); at != std::string::npos;
+             at = r.err.find("is damaged", at + 1))
+            ++reports;
+        EXPECT_EQ(reports, 1u) << r.err;
+    }
+}
+
+TEST_F(CliTest, ASaveOnReadOnlyMediaCanBeReadAndRefusesWritesSayingWhy) {
+    // Root writes through file modes, so for it the media itself must be read-only.
+    tests::SmallFileSystem media(dataDir, "1m");
+    if (::geteuid() == 0 && !media.mounted()) GTEST_SKIP() << "cannot mount here";
+    ASSERT_EQ(RunIn({}).status, 0);
+    ASSERT_EQ(RunIn({"prefs", "set", "TotalCoins", "int", "70"}).status, 0);
+    const auto before = ListPrefs();
+    if (media.mounted()) {
+        ASSERT_TRUE(media.MakeReadOnly());
+    } else {
+        ::chmod((dataDir / "prefs.sqlite3").c_str(), 0444);
+        ::chmod(dataDir.c_str(), 0555);
+    }
+
+    EXPECT_EQ(ListPrefs(), before);
+    const RunResult get = RunIn({"prefs", "get", "TotalCoins"});
+    EXPECT_EQ(get.status, 0) << get.err;
+    EXPECT_EQ(get.out, "70\n");
+    for (const std::vector<std::string>& call :
+         {std::vector<std::string>{"prefs", "set", "TotalCoins", "int", "1"},
+          std::vector<std::string>{"prefs", "reset"}, std::vector<std::string>{"play"}}) {
+        SCOPED_TRACE(call[0] + (call.size() > 1 ? " " + call[1] : ""));
+        const RunResult r = RunIn(call);
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_NE(r.err.find((dataDir / "prefs.sqlite3").string()), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("read-only"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(ListPrefs(), before);
+    if (!media.mounted()) ::chmod(dataDir.c_str(), 0755);  // so the scratch folder can go
 }
 
 }  // namespace

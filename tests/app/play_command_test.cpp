@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/support/Executable.h"
+#include "tests/support/SmallFileSystem.h"
 
 namespace sable {
 namespace {
@@ -240,29 +241,6 @@ TEST_F(PlayCommandTest, EditedContentIsReadFromTheContentDirByEveryCommand) {
     }
 }
 
-// A small file system mounted for one test; needs the right to mount (root), else skipped.
-class SmallFileSystem {
-public:
-    SmallFileSystem(const fs::path& dir, const std::string& size) : dir_(dir) {
-        fs::create_directories(dir);
-        const std::string command = "mount -t tmpfs -o size=" + size + " tmpfs " +
-                                    tests::ShellQuote(dir.string()) + " 2>/dev/null";
-        mounted_ = ::geteuid() == 0 && std::system(command.c_str()) == 0;
-    }
-    ~SmallFileSystem() {
-        if (mounted_) std::system(("umount " + tests::ShellQuote(dir_.string())).c_str());
-    }
-    bool mounted() const { return mounted_; }
-    bool MakeReadOnly() const {
-        return std::system(("mount -o remount,ro " + tests::ShellQuote(dir_.string())).c_str()) ==
-               0;
-    }
-
-private:
-    fs::path dir_;
-    bool mounted_ = false;
-};
-
 TEST_F(PlayCommandTest, ASaveTheDiskRefusesStopsPlayNamingTheFileAndTheCause) {
     // The limits bite in the middle of a level, where the game's own routines write.
     struct Case {
@@ -278,7 +256,7 @@ TEST_F(PlayCommandTest, ASaveTheDiskRefusesStopsPlayNamingTheFileAndTheCause) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path dataDir = root / (std::string("data-") + (c.mount ? "mount" : "limit"));
-        std::optional<SmallFileSystem> small;
+        std::optional<tests::SmallFileSystem> small;
         if (c.mount) {
             small.emplace(dataDir, "128k");
             if (!small->mounted()) {

@@ -27,10 +27,10 @@ TEST(MissionCatalogue, TheShippedCatalogueHoldsTheFourModesInMenuOrder) {
         const char* scene;
     };
     const Expected expected[] = {
-        {"Mission_1", 8, "Mission_1"},
-        {"Survival Mission", 3, "Survival"},
-        {"Mission_2", 6, "Mission_2"},
-        {"Bonus Mission", 1, "Bonus"},
+        {.name = "Mission_1", .minLevels = 8, .scene = "Mission_1"},
+        {.name = "Survival Mission", .minLevels = 3, .scene = "Survival"},
+        {.name = "Mission_2", .minLevels = 6, .scene = "Mission_2"},
+        {.name = "Bonus Mission", .minLevels = 1, .scene = "Bonus"},
     };
     for (std::size_t i = 0; i < 4; ++i) {
         const Mission& m = catalogue[i];
@@ -98,14 +98,23 @@ TEST_F(CatalogueFileTest, SyntaxErrorsAreRefusedAtTheirLineAndColumn) {
         const char* message = "syntax error";
     };
     const Case cases[] = {
-        {"doubled comma", "{\n  \"missions\": [\n    {\"MissionName\": \"A\",, }\n  ]\n}", 3, 25},
-        {"not JSON at all", "missions", 1, 1},
-        {"file cut short", "{\"missions\": [", 1, 15},
-        {"empty file", "", 1, 1},
-        {"line break inside a string", "{\"missions\": [\n{\"MissionName\": \"A\nB\"}]}", 2, 19},
-        {"trailing content", "{\"missions\": []}\n{}", 2, 1},
-        {"number too big for a double", "{\"missions\": [\n {\"reward\": [1e400]}]}", 2, 14,
-         "number overflow parsing '1e400'"},
+        {.what = "doubled comma",
+         .text = "{\n  \"missions\": [\n    {\"MissionName\": \"A\",, }\n  ]\n}",
+         .line = 3,
+         .column = 25},
+        {.what = "not JSON at all", .text = "missions", .line = 1, .column = 1},
+        {.what = "file cut short", .text = "{\"missions\": [", .line = 1, .column = 15},
+        {.what = "empty file", .text = "", .line = 1, .column = 1},
+        {.what = "line break inside a string",
+         .text = "{\"missions\": [\n{\"MissionName\": \"A\nB\"}]}",
+         .line = 2,
+         .column = 19},
+        {.what = "trailing content", .text = "{\"missions\": []}\n{}", .line = 2, .column = 1},
+        {.what = "number too big for a double",
+         .text = "{\"missions\": [\n {\"reward\": [1e400]}]}",
+         .line = 2,
+         .column = 14,
+         .message = "number overflow parsing '1e400'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -172,6 +181,30 @@ TEST_F(CatalogueFileTest, SchemaFaultsAreRefusedAtTheOffendingElement) {
          "/missions/1/ObjectiveTimeOrKill", "fewer than the 2 levels"},
         {"empty mission name", missions(ValidMission("")), "/missions/1/MissionName",
          "name is empty"},
+        {"negative reward",
+         missions(R"({"MissionName": "B", "SceneName": ["s", "s"], "reward": [1, -5],
+                      "Xp": [1, 2], "MSG": ["m", "m"], "ObjectiveTimeOrKill": [1, 2]})"),
+         "/missions/1/reward/1", "-5 is not from 0 to 1000000"},
+        {"reward the result screen cannot pay",
+         missions(R"({"MissionName": "B", "SceneName": ["s"], "reward": [2147483647], "Xp": [1],
+                      "MSG": ["m"], "ObjectiveTimeOrKill": [1]})"),
+         "/missions/1/reward/0", "is not from 0 to 1000000"},
+        {"negative experience",
+         missions(R"({"MissionName": "B", "SceneName": ["s"], "reward": [1], "Xp": [-1],
+                      "MSG": ["m"], "ObjectiveTimeOrKill": [1]})"),
+         "/missions/1/Xp/0", "is not from 0"},
+        {"negative objective",
+         missions(R"({"MissionName": "B", "SceneName": ["s"], "reward": [1], "Xp": [1],
+                      "MSG": ["m"], "ObjectiveTimeOrKill": [-3]})"),
+         "/missions/1/ObjectiveTimeOrKill/0", "is not from 0"},
+        {"more levels than a mission may have",
+         missions(R"({"MissionName": "B", "SceneName": [], "reward": [], "Xp": [],
+                      "ObjectiveTimeOrKill": [], "MSG": [)" + [] {
+             std::string m;
+             for (int i = 0; i < 101; ++i) m += std::string(i ? ", " : "") + "\"m\"";
+             return m;
+         }() + "]}"),
+         "/missions/1/MSG", "at most 100 levels"},
         {"name not a string",
          missions(R"({"MissionName": 3, "SceneName": ["s"], "reward": [1], "Xp": [1],
                       "MSG": ["m"], "ObjectiveTimeOrKill": [1]})"),

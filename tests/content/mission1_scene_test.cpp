@@ -23,8 +23,6 @@
 #include "mission_play/Level_Manager.h"
 #include "mission_play/MissionManager.h"
 #include "mission_play/PrefKeys.h"
-#include "platform/physics/damage.h"
-#include "platform/services/data_file.h"
 #include "platform/core/engine.h"
 #include "platform/fps/FPSPlayer.h"
 #include "platform/fps/Weapon.h"
@@ -35,6 +33,8 @@
 #include "platform/packages/TouchControls.h"
 #include "platform/packages/WaypointPath.h"
 #include "platform/packages/WeaponLauncher.h"
+#include "platform/physics/damage.h"
+#include "platform/services/data_file.h"
 #include "platform/services/prefs.h"
 #include "platform/ui/ui.h"
 #include "player/InputControl.h"
@@ -64,6 +64,22 @@ constexpr std::string_view kValidLevels = R"({"levels": [{
        "fireDelay": [1, 2]}]}
   ]}]})";
 
+// `count` copies of `item`, comma-separated, for lists past the file's limits.
+std::string Copies(std::string_view item, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i)
+        out += std::string(i ? ", " : "") + std::string(item);
+    return out;
+}
+constexpr std::string_view kSoldier =
+    R"({"kind": "rifle", "spawn": {"position": [1, 0, 9]}, "attackPositions": [[1, 0, 2]],
+        "tactics": [0]})";
+const std::string kCrowdedWave = R"("soldiers": [)" + Copies(kSoldier, 24) + ", {";
+const std::string kCrowdedLevel =
+    ", " + Copies("{\"soldiers\": [" + Copies(kSoldier, 24) + "]}", 3) + "\n  ]}]}";
+const std::string kWalledIn =
+    R"("cover": [)" + Copies(R"({"center": [0, 0.6, 0], "size": [2, 1.2, 0.6]})", 257) + "]";
+
 struct DataFault {
     const char* what;
     std::string_view from;  // replaced in kValidLevels ...
@@ -92,6 +108,18 @@ const DataFault kDataFaults[] = {
      "/levels/0/waves/0/VahicleStartWaveNo"},
     {"a ride level with a wave lacking its ride path", R"("isPlayerMove": true)",
      R"("isPlayerOnVahicle": true)", "/levels/0/waves/0"},
+    // Limits, at sizes the game runs.
+    {"hit points past the limit", R"("fireDelay": [1, 2])", R"("fireDelay": [1, 2], "health": 1e9)",
+     "/levels/0/waves/0/soldiers/0/health"},
+    {"a start far outside the level", "[0, 0, -10]", "[0, 0, -100000]",
+     "/levels/0/PlayerStartPos/position"},
+    {"a delay of a day", "[1, 2]", "[1, 86400]", "/levels/0/waves/0/soldiers/0/fireDelay/1"},
+    {"a wave of 25 soldiers", R"("soldiers": [
+      {)",
+     kCrowdedWave, "/levels/0/waves/0/soldiers"},
+    {"a level of 73 soldiers", "\n  ]}]}", kCrowdedLevel, "/levels/0/waves"},
+    {"a level of 257 boxes", R"("cover": [{"center": [0, 0.6, 0], "size": [2, 1.2, 0.6]}])",
+     kWalledIn, "/levels/0/cover"},
 };
 
 std::string WithFault(const DataFault& fault) {
@@ -158,8 +186,11 @@ protected:
               ("mission1-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
                "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir);
-        fs::copy_file(DefaultContentDataDir() / "missions.json", dir / "missions.json");
-        fs::copy_file(DefaultContentDataDir() / "ads.json", dir / "ads.json");
+        // Every shipped data file but the one each test writes.
+        for (const auto& entry : fs::directory_iterator(DefaultContentDataDir()))
+            if (entry.path().filename() != "mission_1.json")
+                fs::copy(entry.path(), dir / entry.path().filename(),
+                         fs::copy_options::recursive);
     }
     void TearDown() override {
         fs::remove_all(dir);
@@ -182,6 +213,20 @@ TEST_F(Mission1ContentFileTest, ABadLevelFileRegistersNoSceneAndNamesTheFile) {
 
     fs::remove(dir / "mission_1.json");
     EXPECT_THROW(RegisterContent({.dataDir = dir}), DataError);  // missing: refused too
+}
+
+TEST_F(Mission1ContentFileTest, AFileWithFewerLevelsThanTheCatalogueIsRefusedNamingTheMissingOnes) {
+    std::ofstream(dir / "mission_1.json") << kValidLevels;  // one level; the catalogue plays ten
+    try {
+        RegisterContent({.dataDir = dir});
+        ADD_FAILURE() << "accepted";
+    } catch (const DataError& e) {
+        EXPECT_EQ(e.path(), dir / "mission_1.json");
+        EXPECT_NE(std::string(e.what()).find("\"Mission_1\" levels 2, 3, 4, 5, 6, 7, 8, 9, 10"),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_FALSE(SceneManager::HasScene(kMission1SceneName));
 }
 
 // --- the shipped levels -------------------------------------------------------------------
@@ -457,9 +502,18 @@ TEST_F(Mission1RideTest, OnlyAnEnemyBlastWrecksTheRide) {
         bool wrecks;
     };
     const Hit hits[] = {
-        {"an enemy bullet", DamageKind::Bullet, false, false},
-        {"the player's own blast", DamageKind::Explosion, true, false},
-        {"an enemy blast", DamageKind::Explosion, false, true},
+        {.what = "an enemy bullet",
+         .kind = DamageKind::Bullet,
+         .fromPlayer = false,
+         .wrecks = false},
+        {.what = "the player's own blast",
+         .kind = DamageKind::Explosion,
+         .fromPlayer = true,
+         .wrecks = false},
+        {.what = "an enemy blast",
+         .kind = DamageKind::Explosion,
+         .fromPlayer = false,
+         .wrecks = true},
     };
     for (const Hit& hit : hits) {
         SCOPED_TRACE(hit.what);

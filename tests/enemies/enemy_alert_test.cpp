@@ -14,13 +14,13 @@
 #include "platform/audio/audio.h"
 #include "platform/core/engine.h"
 #include "platform/core/math.h"
+#include "platform/core/scene.h"
 #include "platform/navigation/navigation.h"
 #include "platform/packages/Rocket.h"
 #include "platform/packages/SquadBullet.h"
 #include "platform/packages/WaypointPath.h"
 #include "platform/packages/WeaponLauncher.h"
 #include "platform/physics/physics.h"
-#include "platform/core/scene.h"
 #include "tests/support/GameFixture.h"
 
 namespace sable {
@@ -134,33 +134,41 @@ struct TacticCase {
 
 TEST_F(EnemyAlertTest, AnAlertRunsTheTacticListCyclicallyThroughTheAttackPositions) {
     const TacticCase cases[] = {
-        {"[0] runs on and keeps firing from the last position",
-         {0},
-         false,
-         {{0, 0}, {1, 0}, {2, 0}, {2, 0}, {2, 0}},
-         false},
-        {"[0] walking back and forth",
-         {0},
-         true,
-         {{0, 0}, {1, 0}, {2, 0}, {1, 0}, {0, 0}, {1, 0}},
-         false},
-        {"[2, 0] fires, ducks, fires again, runs on",
-         {2, 0},
-         false,
-         {{0, 2}, {0, 0}, {1, 2}, {1, 0}, {2, 2}, {2, 0}},
-         std::nullopt},
-        {"[3] fires crouching and never moves", {3}, false, {{0, 3}, {0, 3}, {0, 3}, {0, 3}}, true},
-        {"[5] fires standing and never moves", {5}, false, {{0, 5}, {0, 5}, {0, 5}}, false},
-        {"[1, 0] ducks, fires again, runs on",
-         {1, 0},
-         false,
-         {{0, 1}, {0, 1}, {1, 1}, {1, 1}, {2, 1}, {2, 1}},
-         std::nullopt},
-        {"[1] ducks twice and restarts in place",
-         {1},
-         false,
-         {{0, 1}, {0, 1}, {0, 1}, {0, 1}, {0, 1}, {0, 1}},
-         std::nullopt},
+        {.name = "[0] runs on and keeps firing from the last position",
+         .codes = {0},
+         .pingPong = false,
+         .engages = {{0, 0}, {1, 0}, {2, 0}, {2, 0}, {2, 0}},
+         .crouchedOnly = false},
+        {.name = "[0] walking back and forth",
+         .codes = {0},
+         .pingPong = true,
+         .engages = {{0, 0}, {1, 0}, {2, 0}, {1, 0}, {0, 0}, {1, 0}},
+         .crouchedOnly = false},
+        {.name = "[2, 0] fires, ducks, fires again, runs on",
+         .codes = {2, 0},
+         .pingPong = false,
+         .engages = {{0, 2}, {0, 0}, {1, 2}, {1, 0}, {2, 2}, {2, 0}},
+         .crouchedOnly = std::nullopt},
+        {.name = "[3] fires crouching and never moves",
+         .codes = {3},
+         .pingPong = false,
+         .engages = {{0, 3}, {0, 3}, {0, 3}, {0, 3}},
+         .crouchedOnly = true},
+        {.name = "[5] fires standing and never moves",
+         .codes = {5},
+         .pingPong = false,
+         .engages = {{0, 5}, {0, 5}, {0, 5}},
+         .crouchedOnly = false},
+        {.name = "[1, 0] ducks, fires again, runs on",
+         .codes = {1, 0},
+         .pingPong = false,
+         .engages = {{0, 1}, {0, 1}, {1, 1}, {1, 1}, {2, 1}, {2, 1}},
+         .crouchedOnly = std::nullopt},
+        {.name = "[1] ducks twice and restarts in place",
+         .codes = {1},
+         .pingPong = false,
+         .engages = {{0, 1}, {0, 1}, {0, 1}, {0, 1}, {0, 1}, {0, 1}},
+         .crouchedOnly = std::nullopt},
     };
     for (const TacticCase& k : cases) {
         SCOPED_TRACE(k.name);
@@ -228,9 +236,24 @@ TEST_F(EnemyAlertTest, TheOpeningMoveWalksFiringOrRunsSilently) {
         bool firesOnTheWay;
     };
     const MoveCase cases[] = {
-        {"rifle firing on the way", true, false, EnemyState::Walking, 2.0f, true},
-        {"rifle running", false, false, EnemyState::Running, 6.0f, false},
-        {"rocket soldier always runs", true, true, EnemyState::Running, 6.0f, false},
+        {.name = "rifle firing on the way",
+         .onStartFiring = true,
+         .rocket = false,
+         .state = EnemyState::Walking,
+         .speed = 2.0f,
+         .firesOnTheWay = true},
+        {.name = "rifle running",
+         .onStartFiring = false,
+         .rocket = false,
+         .state = EnemyState::Running,
+         .speed = 6.0f,
+         .firesOnTheWay = false},
+        {.name = "rocket soldier always runs",
+         .onStartFiring = true,
+         .rocket = true,
+         .state = EnemyState::Running,
+         .speed = 6.0f,
+         .firesOnTheWay = false},
     };
     for (const MoveCase& k : cases) {
         SCOPED_TRACE(k.name);

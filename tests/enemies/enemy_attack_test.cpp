@@ -149,9 +149,21 @@ struct StrikeCase {
 
 TEST_F(EnemyAttackTest, CollisionFieldTurnsHeavyStrikesIntoADeductionOfFactorTimesMomentum) {
     const StrikeCase cases[] = {
-        {"a light body raises nothing", 40, 3, 0, 0},
-        {"100 kg at 3 m/s raises 30", 100, 3, 1, 30},
-        {"100 kg at 0.05 m/s raises 0", 100, 0.05f, 1, 0},
+        {.name = "a light body raises nothing",
+         .mass = 40,
+         .speed = 3,
+         .expectedRaises = 0,
+         .expectedAmount = 0},
+        {.name = "100 kg at 3 m/s raises 30",
+         .mass = 100,
+         .speed = 3,
+         .expectedRaises = 1,
+         .expectedAmount = 30},
+        {.name = "100 kg at 0.05 m/s raises 0",
+         .mass = 100,
+         .speed = 0.05f,
+         .expectedRaises = 1,
+         .expectedAmount = 0},
     };
     for (const StrikeCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -198,6 +210,35 @@ TEST_F(EnemyAttackTest, CollisionFieldIgnoresStaticCollidersAndGoesAwayAtDeath) 
     Engine::RunFrames(3);
     EXPECT_EQ(raised, 0);
     EXPECT_FALSE(field.rigidBodyStrikingMe);
+
+    hub->CallEventEnemyDie();
+    EXPECT_FALSE(zone.activeSelf());
+}
+
+// In the shipped levels each soldier stands under a wave group, whose root carries no hub: the
+// field must still find the soldier's own, so heavy strikes count and death switches it off.
+TEST_F(EnemyAttackTest, CollisionFieldOfASoldierUnderAWaveGroupFindsItsOwnHub) {
+    SceneObject& wave = CreateObject("Wave_0");
+    enemy->transform().SetParent(&wave.transform(), true);
+    SceneObject& zone = CreateObject("Field", &enemy->transform());
+    zone.transform().SetLocalPosition({0, 1, 0});
+    auto& trigger = zone.AddComponent<BoxCollider>();
+    trigger.isTrigger = true;
+    trigger.size = {2, 2, 2};
+    Enemy_CollisionField& field = zone.AddComponent<Enemy_CollisionField>();
+    EXPECT_EQ(field.enemyMaster.Get(), hub);
+    std::vector<float> amounts;
+    hub->EventEnemyDeductHealth.Add([&](float a) { amounts.push_back(a); });
+
+    SceneObject& crate = CreateObject("Crate");
+    crate.transform().SetPosition({0, 1, 0.5f});
+    crate.AddComponent<SphereCollider>().radius = 0.3f;
+    Rigidbody& body = crate.AddComponent<Rigidbody>();
+    body.mass = 100;
+    body.useGravity = false;
+    body.SetVelocity({0, 0, -3});
+    Engine::RunFrames(3);
+    EXPECT_EQ(amounts, std::vector<float>{30.0f});
 
     hub->CallEventEnemyDie();
     EXPECT_FALSE(zone.activeSelf());
@@ -283,10 +324,26 @@ TEST_F(EnemyAttackTest, GunScriptHoldsFireWithoutSightRangeTargetOrPermission) {
         bool allowed;
     };
     const Case cases[] = {
-        {"a wall on the sight mask", true, 9999, false, true},
-        {"target beyond the maximum distance", false, 10, false, true},
-        {"no aim target", false, 9999, true, true},
-        {"not allowed to fire", false, 9999, false, false},
+        {.name = "a wall on the sight mask",
+         .wall = true,
+         .maxDistance = 9999,
+         .clearTarget = false,
+         .allowed = true},
+        {.name = "target beyond the maximum distance",
+         .wall = false,
+         .maxDistance = 10,
+         .clearTarget = false,
+         .allowed = true},
+        {.name = "no aim target",
+         .wall = false,
+         .maxDistance = 9999,
+         .clearTarget = true,
+         .allowed = true},
+        {.name = "not allowed to fire",
+         .wall = false,
+         .maxDistance = 9999,
+         .clearTarget = false,
+         .allowed = false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

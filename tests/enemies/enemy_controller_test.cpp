@@ -12,11 +12,11 @@
 #include "platform/audio/audio.h"
 #include "platform/core/engine.h"
 #include "platform/core/math.h"
+#include "platform/core/scene.h"
 #include "platform/navigation/navigation.h"
 #include "platform/packages/SquadBullet.h"
 #include "platform/packages/WaypointPath.h"
 #include "platform/physics/physics.h"
-#include "platform/core/scene.h"
 #include "tests/support/GameFixture.h"
 
 namespace sable {
@@ -134,77 +134,86 @@ struct WalkCase {
 
 TEST_F(EnemyControllerTest, EveryPlainLoopTypeWalksItsPathAsWritten) {
     const WalkCase cases[] = {
-        {"none", LoopType::none, false, false, true, 0, {0, 1, 2}, {0, 1, 2}, false, true},
-        {"none placed on its start",
-         LoopType::none,
-         false,
-         false,
-         false,
-         1,
-         {1, 2},
-         {1, 2},
-         true,
-         true},
-        {"loop jumps back",
-         LoopType::loop,
-         false,
-         false,
-         true,
-         0,
-         {0, 1, 2, 0, 1, 2, 0},
-         {0, 1, 2, 0, 1, 2, 0},
-         true,
-         false},
-        {"closed loop walks back",
-         LoopType::loop,
-         true,
-         false,
-         true,
-         0,
-         {0, 1, 2, 0, 1, 2, 0},
-         {0, 1, 2, 0, 1, 2, 0},
-         false,
-         false},
-        {"pingPong turns at both ends",
-         LoopType::pingPong,
-         false,
-         false,
-         true,
-         0,
-         {0, 1, 2, 1, 0, 1, 2},
-         {0, 1, 2, 1, 0, 1, 2},
-         false,
-         false},
-        {"reverse from the last",
-         LoopType::none,
-         false,
-         true,
-         true,
-         2,
-         {2, 1, 0},
-         {2, 1, 0},
-         false,
-         true},
-        {"start beyond the end is clamped",
-         LoopType::none,
-         false,
-         false,
-         true,
-         7,
-         {2},
-         {2, 2},
-         false,
-         true},
-        {"start below zero is clamped",
-         LoopType::none,
-         false,
-         false,
-         true,
-         -3,
-         {0, 1, 2},
-         {0, 1, 2},
-         false,
-         true},
+        {.name = "none",
+         .loopType = LoopType::none,
+         .closeLoop = false,
+         .reverse = false,
+         .moveToPath = true,
+         .startPoint = 0,
+         .visits = {0, 1, 2},
+         .callbacks = {0, 1, 2},
+         .teleports = false,
+         .ends = true},
+        {.name = "none placed on its start",
+         .loopType = LoopType::none,
+         .closeLoop = false,
+         .reverse = false,
+         .moveToPath = false,
+         .startPoint = 1,
+         .visits = {1, 2},
+         .callbacks = {1, 2},
+         .teleports = true,
+         .ends = true},
+        {.name = "loop jumps back",
+         .loopType = LoopType::loop,
+         .closeLoop = false,
+         .reverse = false,
+         .moveToPath = true,
+         .startPoint = 0,
+         .visits = {0, 1, 2, 0, 1, 2, 0},
+         .callbacks = {0, 1, 2, 0, 1, 2, 0},
+         .teleports = true,
+         .ends = false},
+        {.name = "closed loop walks back",
+         .loopType = LoopType::loop,
+         .closeLoop = true,
+         .reverse = false,
+         .moveToPath = true,
+         .startPoint = 0,
+         .visits = {0, 1, 2, 0, 1, 2, 0},
+         .callbacks = {0, 1, 2, 0, 1, 2, 0},
+         .teleports = false,
+         .ends = false},
+        {.name = "pingPong turns at both ends",
+         .loopType = LoopType::pingPong,
+         .closeLoop = false,
+         .reverse = false,
+         .moveToPath = true,
+         .startPoint = 0,
+         .visits = {0, 1, 2, 1, 0, 1, 2},
+         .callbacks = {0, 1, 2, 1, 0, 1, 2},
+         .teleports = false,
+         .ends = false},
+        {.name = "reverse from the last",
+         .loopType = LoopType::none,
+         .closeLoop = false,
+         .reverse = true,
+         .moveToPath = true,
+         .startPoint = 2,
+         .visits = {2, 1, 0},
+         .callbacks = {2, 1, 0},
+         .teleports = false,
+         .ends = true},
+        {.name = "start beyond the end is clamped",
+         .loopType = LoopType::none,
+         .closeLoop = false,
+         .reverse = false,
+         .moveToPath = true,
+         .startPoint = 7,
+         .visits = {2},
+         .callbacks = {2, 2},
+         .teleports = false,
+         .ends = true},
+        {.name = "start below zero is clamped",
+         .loopType = LoopType::none,
+         .closeLoop = false,
+         .reverse = false,
+         .moveToPath = true,
+         .startPoint = -3,
+         .visits = {0, 1, 2},
+         .callbacks = {0, 1, 2},
+         .teleports = false,
+         .ends = true},
     };
     for (const WalkCase& k : cases) {
         SCOPED_TRACE(k.name);
@@ -419,42 +428,52 @@ TEST_F(EnemyControllerTest, SetUpErrorsEndTheWalkWithAnErrorInTheLog) {
         const char* logged;
     };
     const ErrorCase cases[] = {
-        {"random walk over a waypoint without a number",
-         [](Enemy_Controller& s, WaypointPath& p) {
-             p.GetWaypoint(1)->SetName("Post");
-             s.loopType = LoopType::random;
-             s.onStart = true;
-         },
-         false, "'Post' has no number"},
-        {"patrol without a pause range",
-         [](Enemy_Controller& s, WaypointPath&) {
-             s.loopType = LoopType::AI;
-             s.PausedTime = {1.0f};
-             s.onStart = true;
-         },
-         false, "PausedTime"},
-        {"alert without tactic codes",
-         [](Enemy_Controller& s, WaypointPath&) {
-             s.loopType = LoopType::AI;
-             s.Hide_And_Fire.clear();
-             s.FireDelay = {0.2f, 0.3f};
-         },
-         true, "Hide_And_Fire"},
-        {"alert with one fire delay",
-         [](Enemy_Controller& s, WaypointPath&) {
-             s.loopType = LoopType::AI;
-             s.Hide_And_Fire = {0};
-             s.FireDelay = {0.2f};
-         },
-         true, "FireDelay"},
-        {"cover without an attack delay",
-         [](Enemy_Controller& s, WaypointPath&) {
-             s.loopType = LoopType::AI;
-             s.onStartGoToCover = true;
-             s.Hide_And_Fire = {0};
-             s.FireDelay = {0.2f, 0.3f};
-         },
-         true, "AttackDelay"},
+        {.name = "random walk over a waypoint without a number",
+         .setup =
+             [](Enemy_Controller& s, WaypointPath& p) {
+                 p.GetWaypoint(1)->SetName("Post");
+                 s.loopType = LoopType::random;
+                 s.onStart = true;
+             },
+         .alert = false,
+         .logged = "'Post' has no number"},
+        {.name = "patrol without a pause range",
+         .setup =
+             [](Enemy_Controller& s, WaypointPath&) {
+                 s.loopType = LoopType::AI;
+                 s.PausedTime = {1.0f};
+                 s.onStart = true;
+             },
+         .alert = false,
+         .logged = "PausedTime"},
+        {.name = "alert without tactic codes",
+         .setup =
+             [](Enemy_Controller& s, WaypointPath&) {
+                 s.loopType = LoopType::AI;
+                 s.Hide_And_Fire.clear();
+                 s.FireDelay = {0.2f, 0.3f};
+             },
+         .alert = true,
+         .logged = "Hide_And_Fire"},
+        {.name = "alert with one fire delay",
+         .setup =
+             [](Enemy_Controller& s, WaypointPath&) {
+                 s.loopType = LoopType::AI;
+                 s.Hide_And_Fire = {0};
+                 s.FireDelay = {0.2f};
+             },
+         .alert = true,
+         .logged = "FireDelay"},
+        {.name = "cover without an attack delay",
+         .setup =
+             [](Enemy_Controller& s, WaypointPath&) {
+                 s.loopType = LoopType::AI;
+                 s.onStartGoToCover = true;
+                 s.Hide_And_Fire = {0};
+                 s.FireDelay = {0.2f, 0.3f};
+             },
+         .alert = true,
+         .logged = "AttackDelay"},
     };
     for (const ErrorCase& k : cases) {
         SCOPED_TRACE(k.name);

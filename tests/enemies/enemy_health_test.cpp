@@ -15,14 +15,14 @@
 #include "mission_play/InGameUIController.h"
 #include "mission_play/MissionManager.h"
 #include "platform/audio/audio.h"
-#include "platform/ui/camera.h"
-#include "platform/physics/damage.h"
 #include "platform/core/engine.h"
 #include "platform/fps/RemoveBody.h"
 #include "platform/fps/Weapon.h"
 #include "platform/navigation/navigation.h"
 #include "platform/packages/Blast.h"
+#include "platform/physics/damage.h"
 #include "platform/physics/physics.h"
+#include "platform/ui/camera.h"
 #include "platform/ui/ui.h"
 #include "tests/support/GameFixture.h"
 
@@ -184,13 +184,41 @@ TEST_F(EnemyHealthTest, DamageFollowsTheZoneMultiplierAndOnlyAFirearmOnTheHeadCo
         int headShots;
     };
     const Case cases[] = {
-        {"torso takes the plain damage", false, {Source::Gun}, 80, 0},
-        {"a head shot doubles and counts", true, {Source::Gun}, 60, 1},
-        {"a second head shot doubles but is not counted", true, {Source::Gun, Source::Gun}, 20, 1},
-        {"a knife on the head doubles, counts none", true, {Source::Knife}, 60, 0},
-        {"a blast on the head doubles, counts none", true, {Source::Explosion}, 60, 0},
-        {"a knife first leaves the head shot to come", true, {Source::Knife, Source::Gun}, 20, 1},
-        {"fellow soldiers' bullets do nothing", true, {Source::EnemyBullet}, 100, 0},
+        {.what = "torso takes the plain damage",
+         .head = false,
+         .hits = {Source::Gun},
+         .healthLeft = 80,
+         .headShots = 0},
+        {.what = "a head shot doubles and counts",
+         .head = true,
+         .hits = {Source::Gun},
+         .healthLeft = 60,
+         .headShots = 1},
+        {.what = "a second head shot doubles but is not counted",
+         .head = true,
+         .hits = {Source::Gun, Source::Gun},
+         .healthLeft = 20,
+         .headShots = 1},
+        {.what = "a knife on the head doubles, counts none",
+         .head = true,
+         .hits = {Source::Knife},
+         .healthLeft = 60,
+         .headShots = 0},
+        {.what = "a blast on the head doubles, counts none",
+         .head = true,
+         .hits = {Source::Explosion},
+         .healthLeft = 60,
+         .headShots = 0},
+        {.what = "a knife first leaves the head shot to come",
+         .head = true,
+         .hits = {Source::Knife, Source::Gun},
+         .healthLeft = 20,
+         .headShots = 1},
+        {.what = "fellow soldiers' bullets do nothing",
+         .head = true,
+         .hits = {Source::EnemyBullet},
+         .healthLeft = 100,
+         .headShots = 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

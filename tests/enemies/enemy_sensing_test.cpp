@@ -94,9 +94,9 @@ struct SightCase {
 
 TEST_F(EnemySensingTest, SightIsARayCastFromTheHeadThatOnlyThePlayerItselfEnds) {
     const SightCase cases[] = {
-        {"plain view at 50 m", 50, false, true},
-        {"behind a wall at 50 m", 50, true, false},
-        {"out of the 80 m radius", 90, false, false},
+        {.name = "plain view at 50 m", .distance = 50, .wall = false, .expectSeen = true},
+        {.name = "behind a wall at 50 m", .distance = 50, .wall = true, .expectSeen = false},
+        {.name = "out of the 80 m radius", .distance = 90, .wall = false, .expectSeen = false},
     };
     for (const SightCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -48,7 +48,7 @@ protected:
             CreateObject("WeaponsStore").AddComponent<WeaponsStoreController>();
             SceneObject& canvas = CreateObject("MenuCanvas");
             canvas.AddComponent<RectTransform>().Stretch();
-            integration = &BuildDailyBonusWindow(canvas);
+            integration = &BuildDailyBonusWindow(canvas, canvas);
             integration->coinsChanged = [this] { ++coinTextUpdates; };
         });
         LoadScene("BonusMenu");

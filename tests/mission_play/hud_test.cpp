@@ -16,11 +16,11 @@
 #include "mission_play/PrefKeys.h"
 #include "mission_play/SoundHooks.h"
 #include "mission_play/StoreManager.h"
-#include "platform/services/analytics.h"
 #include "platform/core/engine.h"
 #include "platform/fps/FPSLook.h"
 #include "platform/fps/FPSPlayer.h"
 #include "platform/fps/WeaponSwitcher.h"
+#include "platform/services/analytics.h"
 #include "platform/services/prefs.h"
 #include "platform/ui/ui.h"
 #include "tests/support/GameFixture.h"
@@ -148,13 +148,43 @@ struct MedikitCase {
 
 TEST_F(HudTest, MedikitButtonHealsFiftyOnlyBelowFullHealthAndWithAMedikit) {
     const MedikitCase cases[] = {
-        {"wounded", 40, 2, false, 90, 1},
-        {"heal is capped at full health", 70, 1, false, 100, 0},
-        {"full health", 100, 2, false, 100, 2},
-        {"no medikit", 40, 0, false, 40, 0},
-        {"negative stock", 40, -1, false, 40, -1},
+        {.name = "wounded",
+         .hitPoints = 40,
+         .medikits = 2,
+         .dead = false,
+         .hitPointsAfter = 90,
+         .medikitsAfter = 1},
+        {.name = "heal is capped at full health",
+         .hitPoints = 70,
+         .medikits = 1,
+         .dead = false,
+         .hitPointsAfter = 100,
+         .medikitsAfter = 0},
+        {.name = "full health",
+         .hitPoints = 100,
+         .medikits = 2,
+         .dead = false,
+         .hitPointsAfter = 100,
+         .medikitsAfter = 2},
+        {.name = "no medikit",
+         .hitPoints = 40,
+         .medikits = 0,
+         .dead = false,
+         .hitPointsAfter = 40,
+         .medikitsAfter = 0},
+        {.name = "negative stock",
+         .hitPoints = 40,
+         .medikits = -1,
+         .dead = false,
+         .hitPointsAfter = 40,
+         .medikitsAfter = -1},
         // The failed screen is 1.5 s away: a medikit must not be spent on a dead player.
-        {"dead", 0, 2, true, 0, 2},
+        {.name = "dead",
+         .hitPoints = 0,
+         .medikits = 2,
+         .dead = true,
+         .hitPointsAfter = 0,
+         .medikitsAfter = 2},
     };
     for (const MedikitCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -404,10 +434,26 @@ struct LeaveCase {
 // The result screens' buttons, once the appearance sequence made them clickable.
 TEST_F(HudTest, ResultScreenButtonsLeaveTheLevel) {
     const LeaveCase cases[] = {
-        {"home after a loss", false, "HomeButton", "MainMenuUI", "MainMenu"},
-        {"level list after a win", true, "LevelListButton", "MainMenuUI", "LevelSelection"},
-        {"replay after a loss", false, "ReplayButton", kLevel, "MainMenu"},
-        {"next after a win", true, "NextButton", kLevel, "LevelSelection"},
+        {.name = "home after a loss",
+         .win = false,
+         .button = "HomeButton",
+         .scene = "MainMenuUI",
+         .currentMenu = "MainMenu"},
+        {.name = "level list after a win",
+         .win = true,
+         .button = "LevelListButton",
+         .scene = "MainMenuUI",
+         .currentMenu = "LevelSelection"},
+        {.name = "replay after a loss",
+         .win = false,
+         .button = "ReplayButton",
+         .scene = kLevel,
+         .currentMenu = "MainMenu"},
+        {.name = "next after a win",
+         .win = true,
+         .button = "NextButton",
+         .scene = kLevel,
+         .currentMenu = "LevelSelection"},
     };
     for (const LeaveCase& c : cases) {
         SCOPED_TRACE(c.name);

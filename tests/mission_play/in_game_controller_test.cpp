@@ -10,13 +10,13 @@
 #include "mission_play/MissionManager.h"
 #include "mission_play/PrefKeys.h"
 #include "mission_play/StoreManager.h"
-#include "platform/services/analytics.h"
-#include "platform/ui/camera.h"
 #include "platform/core/engine.h"
 #include "platform/fps/FPSPlayer.h"
 #include "platform/fps/Weapon.h"
 #include "platform/fps/WeaponSwitcher.h"
+#include "platform/services/analytics.h"
 #include "platform/services/prefs.h"
+#include "platform/ui/camera.h"
 #include "platform/ui/ui.h"
 #include "tests/support/GameFixture.h"
 
@@ -164,10 +164,10 @@ TEST_F(InGameControllerTest, TheFirstEndingWinsAndEachIsReportedOnce) {
         bool won;
     };
     const Case cases[] = {
-        {"win then loss", {true, false}, true},
-        {"loss then win", {false, true}, false},
-        {"win twice", {true, true}, true},
-        {"loss twice then win", {false, false, true}, false},
+        {.name = "win then loss", .endings = {true, false}, .won = true},
+        {.name = "loss then win", .endings = {false, true}, .won = false},
+        {.name = "win twice", .endings = {true, true}, .won = true},
+        {.name = "loss twice then win", .endings = {false, false, true}, .won = false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -407,9 +407,9 @@ TEST_F(InGameControllerTest, DamageBelowSeventyWithAMedikitOpensTheMedikitHintOn
         bool shown;
     };
     const Case cases[] = {
-        {"69 left, medikit owned", 31.0f, 1, true},
-        {"70 left", 30.0f, 2, false},
-        {"no medikit", 50.0f, 0, false},
+        {.name = "69 left, medikit owned", .damage = 31.0f, .medikits = 1, .shown = true},
+        {.name = "70 left", .damage = 30.0f, .medikits = 2, .shown = false},
+        {.name = "no medikit", .damage = 50.0f, .medikits = 0, .shown = false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -22,6 +22,7 @@
 #include "mission_play/InGameTutorial.h"
 #include "mission_play/MissionManager.h"
 #include "mission_play/PrefKeys.h"
+#include "platform/core/diagnostics.h"
 #include "platform/core/engine.h"
 #include "platform/input/input.h"
 #include "platform/packages/PathFollower.h"
@@ -167,8 +168,11 @@ TEST_F(MissionSceneFlowTest, SixKillsOverWavesOfTwoThreeOneWinTheLevelAndLaterDe
         std::vector<int> shown;  // hidden groups stay hidden; a cleared one keeps its bodies
     };
     const AfterKill expected[] = {
-        {0, 1, 5, {0}},    {1, 3, 4, {0, 1}},    {1, 2, 3, {0, 1}},
-        {1, 1, 2, {0, 1}}, {2, 1, 1, {0, 1, 2}},
+        {.wave = 0, .waveLeft = 1, .totalLeft = 5, .shown = {0}},
+        {.wave = 1, .waveLeft = 3, .totalLeft = 4, .shown = {0, 1}},
+        {.wave = 1, .waveLeft = 2, .totalLeft = 3, .shown = {0, 1}},
+        {.wave = 1, .waveLeft = 1, .totalLeft = 2, .shown = {0, 1}},
+        {.wave = 2, .waveLeft = 1, .totalLeft = 1, .shown = {0, 1, 2}},
     };
     for (std::size_t k = 0; k < std::size(expected); ++k) {
         SCOPED_TRACE("kill " + std::to_string(k + 1));
@@ -473,6 +477,32 @@ TEST_F(LaidOutFlowTest, ALevelNumberBeyondTheSceneStartsNoWaves) {
     Step(2);
     EXPECT_EQ(controller->TotalEnemyKilled, 0);
     EXPECT_FALSE(controller->isMissionComplete);
+    // The catalogue has a level the scene lacks: a content mistake, said once.
+    ASSERT_EQ(SetupDiagnostics::Reported().size(), 1u);
+    EXPECT_EQ(SetupDiagnostics::Reported()[0].Text(),
+              "\"Level_Manager\" has no level 5 in TotalLevels");
+}
+
+TEST_F(LaidOutFlowTest, MissingLevelMarkersAreSaidOnceAndTheRestOfTheLevelPlays) {
+    RegisterGameContent();
+    SceneManager::RegisterScene("Mission_1", [] {
+        BuildLevelScene();
+        BuildLevels({Waves({1, 1, 1})});
+        Level& level = FindObjectOfType<Level_Manager>(true)->TotalLevels[0];
+        level.PlayerStartPos.Reset();
+        level.Enemies[1].Reset();
+    });
+    Load(0);
+    std::vector<std::string> texts;
+    for (const SetupDiagnostic& d : SetupDiagnostics::Reported())
+        texts.push_back(d.Text());
+    EXPECT_EQ(texts, (std::vector<std::string>{
+                         "\"Level_Manager\" has no PlayerStartPos of level 0",
+                         "\"Level_Manager\" has no wave group 1 of level 0",
+                     }));
+    // The first wave is still fought as usual.
+    KillWave();
+    EXPECT_EQ(flow->CurrentWave, 1);
 }
 
 TEST_F(LaidOutFlowTest, TheWalkOnHintBelongsToTheFirstLevelsSecondWaveOnly) {
@@ -482,8 +512,8 @@ TEST_F(LaidOutFlowTest, TheWalkOnHintBelongsToTheFirstLevelsSecondWaveOnly) {
         int wave;  // where the walk-on comes due
     };
     const Case cases[] = {
-        {1, {1, 1, 1}, 1},
-        {0, {1, 0, 1}, 2},
+        {.levelNo = 1, .PlayerMove = {1, 1, 1}, .wave = 1},
+        {.levelNo = 0, .PlayerMove = {1, 0, 1}, .wave = 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("level " + std::to_string(c.levelNo) + " wave " + std::to_string(c.wave));

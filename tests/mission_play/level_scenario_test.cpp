@@ -15,11 +15,11 @@
 #include "mission_play/MissionManager.h"
 #include "mission_play/Player_Health.h"
 #include "mission_play/StoreManager.h"
-#include "platform/ui/camera.h"
 #include "platform/core/engine.h"
 #include "platform/fps/FPSPlayer.h"
 #include "platform/fps/NPCRegistry.h"
 #include "platform/services/prefs.h"
+#include "platform/ui/camera.h"
 #include "tests/support/GameFixture.h"
 
 namespace sable::tests {
@@ -121,8 +121,14 @@ TEST_F(LevelScenarioTest, TheLevelEndsOnceWhicheverOfWinAndLossComesFirst) {
         double delay;
     };
     const Case cases[] = {
-        {"last kill, then the player falls", true, "MissionCompleted", 2.0},
-        {"the player falls, then the last kill", false, "MissionFailed", 1.5},
+        {.name = "last kill, then the player falls",
+         .winFirst = true,
+         .screen = "MissionCompleted",
+         .delay = 2.0},
+        {.name = "the player falls, then the last kill",
+         .winFirst = false,
+         .screen = "MissionFailed",
+         .delay = 1.5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -123,11 +123,31 @@ struct NextLevelCase {
 TEST_F(MissionManagerTest, SetNextLevelUnlocksMovesOnOrStaysPut) {
     // The mission has 4 levels: 0..3.
     const NextLevelCase cases[] = {
-        {"won the highest unlocked level", 1, 1, 2, 2},
-        {"won the first level on a fresh install", 0, 0, 1, 1},
-        {"won an earlier, replayed level", 2, 0, 1, 2},
-        {"won the level just below the highest", 3, 2, 3, 3},
-        {"won the mission's last level", 3, 3, 3, 3},
+        {.what = "won the highest unlocked level",
+         .storedProgress = 1,
+         .selected = 1,
+         .expectedSelected = 2,
+         .expectedProgress = 2},
+        {.what = "won the first level on a fresh install",
+         .storedProgress = 0,
+         .selected = 0,
+         .expectedSelected = 1,
+         .expectedProgress = 1},
+        {.what = "won an earlier, replayed level",
+         .storedProgress = 2,
+         .selected = 0,
+         .expectedSelected = 1,
+         .expectedProgress = 2},
+        {.what = "won the level just below the highest",
+         .storedProgress = 3,
+         .selected = 2,
+         .expectedSelected = 3,
+         .expectedProgress = 3},
+        {.what = "won the mission's last level",
+         .storedProgress = 3,
+         .selected = 3,
+         .expectedSelected = 3,
+         .expectedProgress = 3},
     };
     MissionManager& mm = LoadCatalogue({MakeMission("Mission_1", 4, 500)});
     for (const NextLevelCase& c : cases) {
@@ -180,8 +200,10 @@ TEST_F(MissionManagerTest, UnknownNamesAndLevelsOutsideTheMissionAnswerEmptyOrZe
         int level;
     };
     const Query queries[] = {
-        {"Nowhere", 0},   {"mission_1", 0},  {"Mission_1 ", 0},        {"", 0},
-        {"Mission_1", 3}, {"Mission_1", -1}, {"Mission_1", 1'000'000},
+        {.mission = "Nowhere", .level = 0},           {.mission = "mission_1", .level = 0},
+        {.mission = "Mission_1 ", .level = 0},        {.mission = "", .level = 0},
+        {.mission = "Mission_1", .level = 3},         {.mission = "Mission_1", .level = -1},
+        {.mission = "Mission_1", .level = 1'000'000},
     };
     for (const Query& q : queries) {
         SCOPED_TRACE(std::string(q.mission) + " level " + std::to_string(q.level));

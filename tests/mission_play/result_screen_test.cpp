@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <ostream>
 #include <string>
@@ -222,6 +223,18 @@ INSTANTIATE_TEST_SUITE_P(
                       RewardCase{"WinNoKillsIsTheBase", "Complete", 1, 0, 0, 333},
                       RewardCase{"AllHeadShotsDoubleBeforeTheFifth", "Failed", 0, 4, 4, 200}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ResultScreenTest, ARewardBeyondTheWholeNumbersIsPaidAndShownAsTheLargestOne) {
+    LoadLevel(1, 4, 4);
+    // Every kill a head shot: the reward doubles, far past the largest int.
+    catalogue->TotalMissions[0].reward[1] = std::numeric_limits<int>::max();
+    OpenScreen("Complete");
+    EXPECT_EQ(Coins(), std::numeric_limits<int>::max());
+    EXPECT_EQ(XP(), std::numeric_limits<int>::max());
+    RunSequence();
+    Engine::RunForRealSeconds(2.0);
+    EXPECT_EQ(screen->TotalRewardText->text, std::to_string(std::numeric_limits<int>::max()));
+}
 
 TEST_F(ResultScreenTest, WithoutAWalletNothingIsPaidAndTheSequenceStillRuns) {
     withWallet = false;

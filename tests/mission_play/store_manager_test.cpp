@@ -65,7 +65,11 @@ struct SpendCase {
 
 TEST_F(StoreManagerTest, SpendingTreatsANegativeBalanceAsZeroAndHasNoFloor) {
     const SpendCase cases[] = {
-        {200, 300, -100}, {-50, 300, -300}, {1000, 500, 500}, {0, 0, 0}, {-7, 0, 0},
+        {.stored = 200, .quantity = 300, .expected = -100},
+        {.stored = -50, .quantity = 300, .expected = -300},
+        {.stored = 1000, .quantity = 500, .expected = 500},
+        {.stored = 0, .quantity = 0, .expected = 0},
+        {.stored = -7, .quantity = 0, .expected = 0},
     };
     StoreManager& store = Load();
     for (const SpendCase& c : cases) {

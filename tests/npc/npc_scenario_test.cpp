@@ -6,6 +6,7 @@
 #include "platform/fps/Weapon.h"
 #include "platform/fps/WeaponSwitcher.h"
 #include "npc/EnemyAIController.h"
+#include "platform/audio/audio.h"
 #include "tests/npc/NpcFixture.h"
 
 namespace sable {
@@ -57,6 +58,14 @@ TEST_F(NpcScenarioTest, ASoldierThatHearsThePlayersShotTurnsAndEngages) {
               0.95f);
     Engine::RunForGameSeconds(3.0);
     EXPECT_LT(player->hitPoints, player->maxHitPoints);
+    // It shouted when the attack began, and its shots were heard.
+    int alerts = 0, shots = 0;
+    for (const AudioPlayRecord& play : AudioSource::History()) {
+        alerts += play.clip.rfind("npc_alert", 0) == 0 ? 1 : 0;
+        shots += play.clip == "npc_rifle_shot" ? 1 : 0;
+    }
+    EXPECT_EQ(alerts, 1);
+    EXPECT_GT(shots, 0);
 }
 
 }  // namespace

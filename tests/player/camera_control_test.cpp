@@ -8,8 +8,8 @@
 #include <cmath>
 #include <string>
 
-#include "platform/ui/camera.h"
 #include "platform/core/engine.h"
+#include "platform/core/scene.h"
 #include "platform/fps/FPSBodyController.h"
 #include "platform/fps/FPSLook.h"
 #include "platform/fps/FPSPlayer.h"
@@ -20,7 +20,7 @@
 #include "platform/fps/Weapon.h"
 #include "platform/fps/WeaponSwitcher.h"
 #include "platform/physics/physics.h"
-#include "platform/core/scene.h"
+#include "platform/ui/camera.h"
 #include "player/CameraControl.h"
 #include "tests/support/GameFixture.h"
 
@@ -114,9 +114,9 @@ TEST_F(CameraControlTest, CameraSitsAtTheBodysEyesInEveryStance) {
         float eyeAboveFeet;
     };
     const Case cases[] = {
-        {"standing", false, false, 1.75f},
-        {"crouched", true, false, 0.95f},
-        {"prone", false, true, 0.35f},
+        {.name = "standing", .crouch = false, .prone = false, .eyeAboveFeet = 1.75f},
+        {.name = "crouched", .crouch = true, .prone = false, .eyeAboveFeet = 0.95f},
+        {.name = "prone", .crouch = false, .prone = true, .eyeAboveFeet = 0.35f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -147,13 +147,55 @@ TEST_F(CameraControlTest, CameraRollsWithStrafingLeaningLookingAndBulletTime) {
     // Settled roll = -(3 x lean + strafe x strafe roll + side look x look roll factor), with the
     // sights' defaults: walk 1, sprint 2, look roll factor -2 (-1.75 at time scale 0.3).
     const Case cases[] = {
-        {"standing still", 0, 0, false, false, 1.0f, 0.0f},
-        {"walking strafe right", 1, 0, false, false, 1.0f, -1.0f},
-        {"sprinting strafe right", 1, 0, true, false, 1.0f, -2.0f},
-        {"sprinting strafe left", -1, 0, true, false, 1.0f, 2.0f},
-        {"leaning right", 0, 0, false, true, 1.0f, -3.0f},
-        {"looking right", 0, 0.5f, false, false, 1.0f, 1.0f},
-        {"looking right in bullet time", 0, 0.5f, false, false, 0.3f, 0.875f},
+        {.name = "standing still",
+         .moveX = 0,
+         .lookX = 0,
+         .sprint = false,
+         .leanRight = false,
+         .timeScale = 1.0f,
+         .roll = 0.0f},
+        {.name = "walking strafe right",
+         .moveX = 1,
+         .lookX = 0,
+         .sprint = false,
+         .leanRight = false,
+         .timeScale = 1.0f,
+         .roll = -1.0f},
+        {.name = "sprinting strafe right",
+         .moveX = 1,
+         .lookX = 0,
+         .sprint = true,
+         .leanRight = false,
+         .timeScale = 1.0f,
+         .roll = -2.0f},
+        {.name = "sprinting strafe left",
+         .moveX = -1,
+         .lookX = 0,
+         .sprint = true,
+         .leanRight = false,
+         .timeScale = 1.0f,
+         .roll = 2.0f},
+        {.name = "leaning right",
+         .moveX = 0,
+         .lookX = 0,
+         .sprint = false,
+         .leanRight = true,
+         .timeScale = 1.0f,
+         .roll = -3.0f},
+        {.name = "looking right",
+         .moveX = 0,
+         .lookX = 0.5f,
+         .sprint = false,
+         .leanRight = false,
+         .timeScale = 1.0f,
+         .roll = 1.0f},
+        {.name = "looking right in bullet time",
+         .moveX = 0,
+         .lookX = 0.5f,
+         .sprint = false,
+         .leanRight = false,
+         .timeScale = 0.3f,
+         .roll = 0.875f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -181,8 +223,16 @@ TEST_F(CameraControlTest, AngleOffsetsSnapBackInTheLevelsFirstSecondOnly) {
         float rollAtLeast;
     };
     const Case cases[] = {
-        {"first second", 0.3, 32.0f, 0.5f, 0.0f},
-        {"later", 2.0, 4.0f, 14.0f, 12.0f},
+        {.name = "first second",
+         .kickAt = 0.3,
+         .returnSpeed = 32.0f,
+         .rollLeftAfterSixFrames = 0.5f,
+         .rollAtLeast = 0.0f},
+        {.name = "later",
+         .kickAt = 2.0,
+         .returnSpeed = 4.0f,
+         .rollLeftAfterSixFrames = 14.0f,
+         .rollAtLeast = 12.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -206,9 +256,9 @@ TEST_F(CameraControlTest, HardLandingsDipTheGunAndShortDropsDoNot) {
         bool dips;
     };
     const Case cases[] = {
-        {"fall of 2 m", 2.0f, false, true},
-        {"drop of 0.9 m", 0.9f, false, false},
-        {"jump", 0.0f, true, true},
+        {.name = "fall of 2 m", .feetHeight = 2.0f, .jump = false, .dips = true},
+        {.name = "drop of 0.9 m", .feetHeight = 0.9f, .jump = false, .dips = false},
+        {.name = "jump", .feetHeight = 0.0f, .jump = true, .dips = true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -314,7 +364,9 @@ TEST_F(CameraControlTest, OnlyUntaggedObstaclesPullTheThirdPersonCameraIn) {
         const char* tag;
         bool pulls;
     };
-    const Case cases[] = {{"Untagged", true}, {"Usable", false}, {"NoHitMark", false}};
+    const Case cases[] = {{.tag = "Untagged", .pulls = true},
+                          {.tag = "Usable", .pulls = false},
+                          {.tag = "NoHitMark", .pulls = false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tag);
         TearDown();
@@ -415,9 +467,15 @@ TEST(CameraControlClampAngle, TakesTheAngleModulo360KeepingItsSignThenClamps) {
         float angle, min, max, expected;
     };
     const Case cases[] = {
-        {10, -25, 85, 10},   {100, -25, 85, 85},   {-30, -25, 85, -25},
-        {370, -25, 85, 10},  {-370, -25, 85, -10}, {-350, -360, 360, -350},
-        {725, -360, 360, 5}, {-720, -25, 85, 0},   {445, 0, 90, 85},
+        {.angle = 10, .min = -25, .max = 85, .expected = 10},
+        {.angle = 100, .min = -25, .max = 85, .expected = 85},
+        {.angle = -30, .min = -25, .max = 85, .expected = -25},
+        {.angle = 370, .min = -25, .max = 85, .expected = 10},
+        {.angle = -370, .min = -25, .max = 85, .expected = -10},
+        {.angle = -350, .min = -360, .max = 360, .expected = -350},
+        {.angle = 725, .min = -360, .max = 360, .expected = 5},
+        {.angle = -720, .min = -25, .max = 85, .expected = 0},
+        {.angle = 445, .min = 0, .max = 90, .expected = 85},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.angle);

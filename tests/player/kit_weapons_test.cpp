@@ -6,16 +6,16 @@
 
 #include "platform/animation/animation.h"
 #include "platform/audio/audio.h"
-#include "platform/ui/camera.h"
-#include "platform/physics/damage.h"
 #include "platform/core/engine.h"
+#include "platform/core/random.h"
 #include "platform/input/input.h"
 #include "platform/packages/GrenadeThrower.h"
 #include "platform/packages/KitPlayerController.h"
 #include "platform/packages/RaycastFirer.h"
 #include "platform/packages/WeaponSelector.h"
+#include "platform/physics/damage.h"
 #include "platform/physics/physics.h"
-#include "platform/core/random.h"
+#include "platform/ui/camera.h"
 #include "player/explosionForce.h"
 #include "player/knife.h"
 #include "player/meleeWeapon.h"
@@ -449,10 +449,10 @@ TEST_F(ExplosionForceTest, EveryBodyInTheRadiusIsPushedAwayAndUpWhateverItsMass)
         Vector3 at;
         bool pushed;
     };
-    const Case cases[] = {{0.5f, {3, 0, 0}, true},
-                          {80.0f, {0, 0, -2}, true},
-                          {5000.0f, {-1, 0, 2}, true},
-                          {1.0f, {8, 0, 0}, false}};
+    const Case cases[] = {{.mass = 0.5f, .at = {3, 0, 0}, .pushed = true},
+                          {.mass = 80.0f, .at = {0, 0, -2}, .pushed = true},
+                          {.mass = 5000.0f, .at = {-1, 0, 2}, .pushed = true},
+                          {.mass = 1.0f, .at = {8, 0, 0}, .pushed = false}};
     std::vector<Rigidbody*> bodies;
     for (const Case& c : cases) {
         SceneObject& o = CreateObject("Crate");

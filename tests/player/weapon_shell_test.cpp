@@ -10,10 +10,10 @@
 #include "mission_play/MissionManager.h"
 #include "mission_play/PrefKeys.h"
 #include "platform/core/engine.h"
+#include "platform/core/scene.h"
 #include "platform/fps/Weapon.h"
 #include "platform/fps/WeaponSwitcher.h"
 #include "platform/services/prefs.h"
-#include "platform/core/scene.h"
 #include "player/FPSWeaponShellHandle.h"
 #include "tests/support/GameFixture.h"
 
@@ -60,7 +60,9 @@ TEST_F(WeaponShellTest, BeltShowsOneCartridgePerShotLeftOverTheLastEight) {
         std::vector<int> visible;
     };
     const Case cases[] = {
-        {9, Range(10)}, {8, Range(8)}, {5, Range(5)}, {1, {0}}, {0, {}},
+        {.leftAfterShot = 9, .visible = Range(10)}, {.leftAfterShot = 8, .visible = Range(8)},
+        {.leftAfterShot = 5, .visible = Range(5)},  {.leftAfterShot = 1, .visible = {0}},
+        {.leftAfterShot = 0, .visible = {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.leftAfterShot);

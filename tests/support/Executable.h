@@ -50,9 +50,14 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(root); }
 
-    // Runs sableops with `args`, `env` assignments ("NAME=value ...") before it.
+    // Runs sableops with `args`; `env` (assignments "NAME=value ...", or shell words such as
+    // "ulimit -f 176; timeout 60") stands before it.
     RunResult Run(const std::vector<std::string>& args, const std::string& env = "") const {
-        std::string command = env + " " + ShellQuote(SABLE_EXECUTABLE);
+        // The user's shared cache stays the user's: a test keeps its own.
+        std::string command;
+        if (env.find("XDG_CACHE_HOME=") == std::string::npos)
+            command = "export XDG_CACHE_HOME=" + ShellQuote((root / "cache").string()) + "; ";
+        command += env + " " + ShellQuote(SABLE_EXECUTABLE);
         for (const std::string& a : args)
             command += " " + ShellQuote(a);
         const std::filesystem::path outFile = root / "stdout", errFile = root / "stderr";

@@ -4,8 +4,9 @@
 #include <vector>
 
 #include "platform/audio/audio.h"
-#include "platform/physics/damage.h"
 #include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/core/scene.h"
 #include "platform/fps/BreakableObject.h"
 #include "platform/fps/CharacterDamage.h"
 #include "platform/fps/ExplosiveObject.h"
@@ -15,9 +16,8 @@
 #include "platform/fps/NPCSpawner.h"
 #include "platform/fps/PlayAudioAtPosition.h"
 #include "platform/fps/RemoveBody.h"
-#include "platform/core/log.h"
+#include "platform/physics/damage.h"
 #include "platform/physics/physics.h"
-#include "platform/core/scene.h"
 
 namespace sable {
 namespace {
@@ -240,8 +240,13 @@ TEST_F(LocationDamageTest, ThePlayersHitsAreMultipliedByTheZoneOthersCountAsThey
         float expectedLoss;
     };
     const Case cases[] = {
-        {head, true, 40}, {head, false, 20}, {arm, true, 10},
-        {arm, false, 20}, {hand, true, 20},  // the hand's own factor, not the arm's on top
+        {.zone = head, .fromPlayer = true, .expectedLoss = 40},
+        {.zone = head, .fromPlayer = false, .expectedLoss = 20},
+        {.zone = arm, .fromPlayer = true, .expectedLoss = 10},
+        {.zone = arm, .fromPlayer = false, .expectedLoss = 20},
+        {.zone = hand,
+         .fromPlayer = true,
+         .expectedLoss = 20},  // the hand's own factor, not the arm's on top
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.zone->name() + (c.fromPlayer ? " by the player" : " by a soldier"));
@@ -332,10 +337,13 @@ TEST_F(LocationDamageTest, AKillingPlayerShotFromCloseByPlaysTheHeadShotSound) {
         bool played;
     };
     const Case cases[] = {
-        {10, DamageKind::Bullet, true, true},
-        {20, DamageKind::Bullet, true, false},
-        {10, DamageKind::Explosion, true, false},
-        {10, DamageKind::Bullet, false, false},
+        {.attackerDistance = 10, .kind = DamageKind::Bullet, .fromPlayer = true, .played = true},
+        {.attackerDistance = 20, .kind = DamageKind::Bullet, .fromPlayer = true, .played = false},
+        {.attackerDistance = 10,
+         .kind = DamageKind::Explosion,
+         .fromPlayer = true,
+         .played = false},
+        {.attackerDistance = 10, .kind = DamageKind::Bullet, .fromPlayer = false, .played = false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.attackerDistance);

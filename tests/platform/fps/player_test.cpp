@@ -7,9 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/camera.h"
-#include "platform/physics/damage.h"
 #include "platform/core/engine.h"
+#include "platform/core/scene.h"
 #include "platform/fps/FPSBodyController.h"
 #include "platform/fps/FPSLook.h"
 #include "platform/fps/FPSPlayer.h"
@@ -17,8 +16,9 @@
 #include "platform/fps/Weapon.h"
 #include "platform/fps/WeaponSwitcher.h"
 #include "platform/packages/KitPlayerController.h"
+#include "platform/physics/damage.h"
 #include "platform/physics/physics.h"
-#include "platform/core/scene.h"
+#include "platform/ui/camera.h"
 
 namespace sable {
 namespace {
@@ -94,9 +94,9 @@ struct GaitCase {
 
 TEST_F(FPSPlayerTest, BodyWalksAlongItsFacingAtTheGaitsSpeed) {
     const GaitCase cases[] = {
-        {"walk", false, false, 4.0f},
-        {"sprint", true, false, 6.5f},
-        {"crouched", false, true, 2.0f},
+        {.name = "walk", .sprint = false, .crouch = false, .speed = 4.0f},
+        {.name = "sprint", .sprint = true, .crouch = false, .speed = 6.5f},
+        {.name = "crouched", .sprint = false, .crouch = true, .speed = 2.0f},
     };
     for (const GaitCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -272,12 +272,42 @@ struct DamageCase {
 
 TEST_F(FPSPlayerTest, DamageTakesHitPointsAndBelowOneKillsOnce) {
     const DamageCase cases[] = {
-        {"one hit", 100, {30}, 70, 1, 0},
-        {"exactly all", 100, {100}, 0, 0, 1},
-        {"just below one", 100, {99.5f}, 0, 0, 1},
-        {"one left lives", 100, {99}, 1, 1, 0},
-        {"hits after death change nothing", 50, {60, 10, 10}, 0, 0, 1},
-        {"nothing and NaN are ignored", 100, {0, -5, std::nanf("")}, 100, 0, 0},
+        {.name = "one hit",
+         .start = 100,
+         .hits = {30},
+         .left = 70,
+         .damagedEvents = 1,
+         .deaths = 0},
+        {.name = "exactly all",
+         .start = 100,
+         .hits = {100},
+         .left = 0,
+         .damagedEvents = 0,
+         .deaths = 1},
+        {.name = "just below one",
+         .start = 100,
+         .hits = {99.5f},
+         .left = 0,
+         .damagedEvents = 0,
+         .deaths = 1},
+        {.name = "one left lives",
+         .start = 100,
+         .hits = {99},
+         .left = 1,
+         .damagedEvents = 1,
+         .deaths = 0},
+        {.name = "hits after death change nothing",
+         .start = 50,
+         .hits = {60, 10, 10},
+         .left = 0,
+         .damagedEvents = 0,
+         .deaths = 1},
+        {.name = "nothing and NaN are ignored",
+         .start = 100,
+         .hits = {0, -5, std::nanf("")},
+         .left = 100,
+         .damagedEvents = 0,
+         .deaths = 0},
     };
     for (const DamageCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -6,23 +6,22 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/camera.h"
-#include "platform/physics/damage.h"
 #include "platform/core/engine.h"
+#include "platform/core/scene.h"
 #include "platform/fps/FPSBodyController.h"
 #include "platform/fps/FPSLook.h"
 #include "platform/fps/FPSPlayer.h"
 #include "platform/fps/InputRecord.h"
 #include "platform/fps/Weapon.h"
 #include "platform/fps/WeaponSwitcher.h"
+#include "platform/physics/damage.h"
 #include "platform/physics/physics.h"
 #include "platform/services/prefs.h"
-#include "platform/core/scene.h"
+#include "platform/ui/camera.h"
+#include "tests/support/PlayerRig.h"
 
 namespace sable {
 namespace {
-
-class TestInput : public Component, public InputRecord {};
 
 class Target : public Component, public DamageReceiver {
 public:
@@ -34,45 +33,28 @@ class WeaponTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Engine::Reset();
-        SceneObject& floor = CreateObject("Floor");
-        floor.transform().SetPosition({0, -0.5f, 0});
-        floor.AddComponent<BoxCollider>().size = {200, 1, 200};
-
-        ConstructionScope scope;
-        SceneObject& root = CreateObject("Player");
-        root.SetLayer(11);
-        root.transform().SetPosition({0, 1, 0});
-        input = &root.AddComponent<TestInput>();
-        player = &root.AddComponent<FPSPlayer>();
-        root.AddComponent<FPSBodyController>();
-        SceneObject& holder = CreateObject("CameraHolder", &root.transform());
-        holder.AddComponent<FPSLook>();
-        SceneObject& camera = CreateObject("MainCamera", &holder.transform());
-        camera.SetTag("MainCamera");
-        camera.AddComponent<Camera>();
-        SceneObject& weapons = CreateObject("Weapons", &camera.transform());
-        switcher = &weapons.AddComponent<WeaponSwitcher>();
-        rifle = &AddWeapon(weapons, "rifle");
-        pistol = &AddWeapon(weapons, "pistol");
-        pistol->automatic = false;
-        launcher = &AddWeapon(weapons, "RPGLauncher");
-        launcher->weaponType = WeaponType::Launcher;
-        launcher->bulletsPerMag = 1;
-        launcher->bulletsLeft = 1;
-        launcher->ammo = 0;
-        knife = &AddWeapon(weapons, "knife");
-        knife->weaponType = WeaponType::Melee;
-        knife->range = 2.0f;
-        knife->damage = 50.0f;
-        AddWeapon(weapons, "!Unarmed").weaponType = WeaponType::Unarmed;
+        const tests::PlayerRig rig = tests::BuildPlayerRig(200, [this](tests::PlayerRig& r) {
+            r.root->SetLayer(11);
+            rifle = &r.AddWeapon("rifle");
+            pistol = &r.AddWeapon("pistol");
+            pistol->automatic = false;
+            launcher = &r.AddWeapon("RPGLauncher");
+            launcher->weaponType = WeaponType::Launcher;
+            launcher->bulletsPerMag = 1;
+            launcher->bulletsLeft = 1;
+            launcher->ammo = 0;
+            knife = &r.AddWeapon("knife");
+            knife->weaponType = WeaponType::Melee;
+            knife->range = 2.0f;
+            knife->damage = 50.0f;
+            r.AddWeapon("!Unarmed").weaponType = WeaponType::Unarmed;
+        });
+        input = rig.input;
+        player = rig.player;
+        switcher = rig.switcher;
     }
     void TearDown() override { Engine::Reset(); }
 
-    Weapon& AddWeapon(SceneObject& holder, const std::string& name) {
-        Weapon& w = CreateObject(name, &holder.transform()).AddComponent<Weapon>();
-        w.spread = 0.0f;
-        return w;
-    }
     // A 1 m box with a damage receiver, at eye height `distance` ahead of the player.
     Target& MakeTarget(float distance, int layer = 0) {
         SceneObject& o = CreateObject("Target");
@@ -94,7 +76,7 @@ protected:
         Engine::Step();
     }
 
-    TestInput* input = nullptr;
+    tests::RigInput* input = nullptr;
     FPSPlayer* player = nullptr;
     WeaponSwitcher* switcher = nullptr;
     Weapon *rifle = nullptr, *pistol = nullptr, *launcher = nullptr, *knife = nullptr;
@@ -137,9 +119,18 @@ TEST_F(WeaponTest, RaysStopAtTheNearestColliderOnTheMaskAndPassOtherLayers) {
         bool targetHit;
     };
     const Case cases[] = {
-        {"a wall in the way blocks", 0, Physics::DefaultRaycastLayers, false},
-        {"a wall off the mask is passed", 9, ~(1 << 9), true},
-        {"a target off the mask is not hit", 9, ~(1 << 0), false},
+        {.name = "a wall in the way blocks",
+         .wallLayer = 0,
+         .mask = Physics::DefaultRaycastLayers,
+         .targetHit = false},
+        {.name = "a wall off the mask is passed",
+         .wallLayer = 9,
+         .mask = ~(1 << 9),
+         .targetHit = true},
+        {.name = "a target off the mask is not hit",
+         .wallLayer = 9,
+         .mask = ~(1 << 0),
+         .targetHit = false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -5,16 +5,23 @@
 #include <vector>
 
 #include "platform/core/engine.h"
+#include "platform/core/scene.h"
 #include "platform/input/input.h"
 #include "platform/packages/MinimapMarker.h"
 #include "platform/packages/TouchControls.h"
 #include "platform/packages/Tween.h"
 #include "platform/packages/VirtualInput.h"
-#include "platform/core/scene.h"
 #include "platform/ui/ui.h"
+#include "tests/support/InputEdge.h"
 
 namespace sable {
 namespace {
+
+using tests::Edge;
+using tests::kHeld;
+using tests::kUntouched;
+using tests::kWentDown;
+using tests::kWentUp;
 
 class PackageTest : public ::testing::Test {
 protected:
@@ -24,13 +31,6 @@ protected:
 
 // --- virtual input ----------------------------------------------------------------------------
 
-struct Edge {
-    bool held, down, up;
-    friend bool operator==(const Edge&, const Edge&) = default;
-};
-void PrintTo(const Edge& e, std::ostream* os) {
-    *os << "{held " << e.held << ", down " << e.down << ", up " << e.up << "}";
-}
 Edge Read(const char* name) {
     return {VirtualInput::GetButton(name), VirtualInput::GetButtonDown(name),
             VirtualInput::GetButtonUp(name)};
@@ -70,11 +70,10 @@ TEST_F(VirtualInputTest, ButtonEdgesAppearInTheFrameAfterTheTouch) {
         Edge expected;
     };
     const Step steps[] = {
-        {"", {false, false, false}},       {"press", {true, true, false}},
-        {"", {true, false, false}},        {"retap", {true, false, false}},
-        {"release", {false, false, true}}, {"", {false, false, false}},
-        {"tap", {true, true, false}},      {"", {false, false, true}},  // a quick tap is not lost
-        {"", {false, false, false}},
+        {"", kUntouched},   {"press", kWentDown}, {"", kHeld},
+        {"retap", kHeld},   {"release", kWentUp}, {"", kUntouched},
+        {"tap", kWentDown}, {"", kWentUp},  // a quick tap is not lost
+        {"", kUntouched},
     };
     ButtonProbe& probe = CreateObject("Probe").AddComponent<ButtonProbe>();
     for (const Step& s : steps) {
@@ -92,11 +91,7 @@ TEST_F(VirtualInputTest, APressDuringAFrameReadsTheSameForEveryReaderOfThatFrame
     CreateObject("Presser").AddComponent<FramePresser>().pressAtFrame = 3;
     ButtonProbe& after = CreateObject("After").AddComponent<ButtonProbe>();
     Engine::RunFrames(5);
-    const std::vector<Edge> expected = {{false, false, false},
-                                        {false, false, false},
-                                        {false, false, false},
-                                        {true, true, false},
-                                        {true, false, false}};
+    const std::vector<Edge> expected = {kUntouched, kUntouched, kUntouched, kWentDown, kHeld};
     EXPECT_EQ(before.seen, expected);
     EXPECT_EQ(after.seen, expected);
 }
@@ -109,14 +104,14 @@ TEST_F(VirtualInputTest, FramesNobodyReadStillCountTowardTheEdges) {
         Edge expected;
     };
     const Case cases[] = {
-        {"", "press", 1, {true, true, false}},
-        {"", "press", 2, {true, false, false}},
-        {"", "press", 7, {true, false, false}},
-        {"", "tap", 1, {true, true, false}},
-        {"", "tap", 2, {false, false, true}},
-        {"", "tap", 3, {false, false, false}},
-        {"press", "release", 1, {false, false, true}},
-        {"press", "release", 2, {false, false, false}},
+        {.first = "", .action = "press", .frames = 1, .expected = kWentDown},
+        {.first = "", .action = "press", .frames = 2, .expected = kHeld},
+        {.first = "", .action = "press", .frames = 7, .expected = kHeld},
+        {.first = "", .action = "tap", .frames = 1, .expected = kWentDown},
+        {.first = "", .action = "tap", .frames = 2, .expected = kWentUp},
+        {.first = "", .action = "tap", .frames = 3, .expected = kUntouched},
+        {.first = "press", .action = "release", .frames = 1, .expected = kWentUp},
+        {.first = "press", .action = "release", .frames = 2, .expected = kUntouched},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.first) + " / " + c.action + " / " + std::to_string(c.frames));
@@ -147,7 +142,7 @@ TEST_F(VirtualInputTest, AxesHoldTheirValueWhileDeltasLastOneFrame) {
     VirtualInput::ReleaseAll();
     Engine::Step();
     EXPECT_EQ(VirtualInput::GetAxis("Horizontal"), 0.0f);
-    EXPECT_EQ(Read("Fire"), (Edge{false, false, false}));
+    EXPECT_EQ(Read("Fire"), kUntouched);
 }
 
 TEST_F(VirtualInputTest, NamesNoVirtualControlHoldsReadTheEngineInput) {
@@ -155,26 +150,26 @@ TEST_F(VirtualInputTest, NamesNoVirtualControlHoldsReadTheEngineInput) {
     keys.Press("Prone");
     keys.SetAxis("Mouse Scroll Wheel", 0.25f);
     Engine::Step();
-    EXPECT_EQ(Read("Prone"), (Edge{true, true, false}));
+    EXPECT_EQ(Read("Prone"), kWentDown);
     EXPECT_EQ(VirtualInput::GetAxis("Mouse Scroll Wheel"), 0.25f);
     EXPECT_FALSE(VirtualInput::HasVirtualButton("Prone"));
     keys.Release("Prone");
     Engine::Step();
-    EXPECT_EQ(Read("Prone"), (Edge{false, false, true}));
+    EXPECT_EQ(Read("Prone"), kWentUp);
 
     // The same name from both sides: one merged button, no double edges.
     VirtualInput::SetButtonDown("Fire");
     Engine::Step();
-    EXPECT_EQ(Read("Fire"), (Edge{true, true, false}));
+    EXPECT_EQ(Read("Fire"), kWentDown);
     keys.Press("Fire");
     Engine::Step();
-    EXPECT_EQ(Read("Fire"), (Edge{true, false, false}));
+    EXPECT_EQ(Read("Fire"), kHeld);
     VirtualInput::SetButtonUp("Fire");
     Engine::Step();
-    EXPECT_EQ(Read("Fire"), (Edge{true, false, false}));
+    EXPECT_EQ(Read("Fire"), kHeld);
     keys.Release("Fire");
     Engine::Step();
-    EXPECT_EQ(Read("Fire"), (Edge{false, false, true}));
+    EXPECT_EQ(Read("Fire"), kWentUp);
 
     // An axis: the stick at rest lets the keyboard through; a pushed stick wins.
     keys.SetAxis("Horizontal", 1.0f);
@@ -252,18 +247,18 @@ TEST_F(TouchControlsTest, ButtonHoldsItsVirtualButtonAndTellsItsListeners) {
     EXPECT_TRUE(button.Press());
     EXPECT_TRUE(button.Press());  // already down: nothing new
     Engine::Step();
-    EXPECT_EQ(Read("Jump"), (Edge{true, true, false}));
+    EXPECT_EQ(Read("Jump"), kWentDown);
     button.Release();
     Engine::Step();
-    EXPECT_EQ(Read("Jump"), (Edge{false, false, true}));
+    EXPECT_EQ(Read("Jump"), kWentUp);
     EXPECT_EQ(told, (std::vector<std::string>{"pressed", "released"}));
 
     button.Press();
     button.SetEnabled(false);  // hidden under the finger: lets go
     Engine::Step();
-    EXPECT_EQ(Read("Jump"), (Edge{true, true, false})) << "the touch itself still counts";
+    EXPECT_EQ(Read("Jump"), kWentDown) << "the touch itself still counts";
     Engine::Step();
-    EXPECT_EQ(Read("Jump"), (Edge{false, false, true}));
+    EXPECT_EQ(Read("Jump"), kWentUp);
     EXPECT_EQ(told.back(), "released");
     EXPECT_FALSE(button.Press());
     EXPECT_FALSE(button.isPressed());
@@ -413,11 +408,16 @@ TEST_F(TweenTest, CurvesStartAtZeroEndAtOneAndKeepTheirShape) {
         float at, expected;
     };
     const Case cases[] = {
-        {Ease::Linear, 0.25f, 0.25f},         {Ease::EaseInQuad, 0.5f, 0.25f},
-        {Ease::EaseOutQuad, 0.5f, 0.75f},     {Ease::EaseInOutQuad, 0.25f, 0.125f},
-        {Ease::EaseInOutQuad, 0.75f, 0.875f}, {Ease::EaseOutCubic, 0.5f, 0.875f},
-        {Ease::EaseOutBack, 0.5f, 1.0877f},   {Ease::EaseInBack, 0.5f, -0.0877f},
-        {Ease::EaseInOutBack, 0.5f, 0.5f},    {Ease::EaseInOutCubic, 0.25f, 0.0625f},
+        {.ease = Ease::Linear, .at = 0.25f, .expected = 0.25f},
+        {.ease = Ease::EaseInQuad, .at = 0.5f, .expected = 0.25f},
+        {.ease = Ease::EaseOutQuad, .at = 0.5f, .expected = 0.75f},
+        {.ease = Ease::EaseInOutQuad, .at = 0.25f, .expected = 0.125f},
+        {.ease = Ease::EaseInOutQuad, .at = 0.75f, .expected = 0.875f},
+        {.ease = Ease::EaseOutCubic, .at = 0.5f, .expected = 0.875f},
+        {.ease = Ease::EaseOutBack, .at = 0.5f, .expected = 1.0877f},
+        {.ease = Ease::EaseInBack, .at = 0.5f, .expected = -0.0877f},
+        {.ease = Ease::EaseInOutBack, .at = 0.5f, .expected = 0.5f},
+        {.ease = Ease::EaseInOutCubic, .at = 0.25f, .expected = 0.0625f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.ease));

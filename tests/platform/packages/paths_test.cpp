@@ -6,9 +6,9 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/core/scene.h"
 #include "platform/packages/PathFollower.h"
 #include "platform/packages/WaypointPath.h"
-#include "platform/core/scene.h"
 
 namespace sable {
 namespace {
@@ -172,9 +172,21 @@ struct StartCase {
 
 TEST_F(PathTest, MoveToPathWalksToTheStartFirstOtherwiseTheWalkBeginsOnIt) {
     const StartCase cases[] = {
-        {"placed on the start", false, false, {5, 0, 0}, 1},
-        {"walks to the start", true, false, {-5, 0, 0}, 0},
-        {"flag set after SetPath", true, true, {-5, 0, 0}, 0},
+        {.name = "placed on the start",
+         .moveToPath = false,
+         .throughSetPath = false,
+         .afterHalfSecond = {5, 0, 0},
+         .reachedAfterHalfSecond = 1},
+        {.name = "walks to the start",
+         .moveToPath = true,
+         .throughSetPath = false,
+         .afterHalfSecond = {-5, 0, 0},
+         .reachedAfterHalfSecond = 0},
+        {.name = "flag set after SetPath",
+         .moveToPath = true,
+         .throughSetPath = true,
+         .afterHalfSecond = {-5, 0, 0},
+         .reachedAfterHalfSecond = 0},
     };
     for (const StartCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -265,10 +277,30 @@ struct LoopCase {
 
 TEST_F(PathTest, LoopTypesWalkOnPastTheEnd) {
     const LoopCase cases[] = {
-        {"none", PathLoopType::none, false, {0, 1, 2}, 1, false},
-        {"loop, jumping back", PathLoopType::loop, false, {0, 1, 2, 0, 1, 2, 0, 1}, 2, true},
-        {"loop, walking back", PathLoopType::loop, true, {0, 1, 2, 0, 1, 2}, 2, false},
-        {"pingPong", PathLoopType::pingPong, false, {0, 1, 2, 1, 0, 1}, 2, false},
+        {.name = "none",
+         .loopType = PathLoopType::none,
+         .closeLoop = false,
+         .expected = {0, 1, 2},
+         .ends = 1,
+         .jumps = false},
+        {.name = "loop, jumping back",
+         .loopType = PathLoopType::loop,
+         .closeLoop = false,
+         .expected = {0, 1, 2, 0, 1, 2, 0, 1},
+         .ends = 2,
+         .jumps = true},
+        {.name = "loop, walking back",
+         .loopType = PathLoopType::loop,
+         .closeLoop = true,
+         .expected = {0, 1, 2, 0, 1, 2},
+         .ends = 2,
+         .jumps = false},
+        {.name = "pingPong",
+         .loopType = PathLoopType::pingPong,
+         .closeLoop = false,
+         .expected = {0, 1, 2, 1, 0, 1},
+         .ends = 2,
+         .jumps = false},
     };
     for (const LoopCase& c : cases) {
         SCOPED_TRACE(c.name);

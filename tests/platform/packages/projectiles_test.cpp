@@ -255,7 +255,10 @@ TEST_F(ProjectileTest, BlastDamageFallsOffToTheRadiusMeasuredToTheNearestSurface
         float middle;  // metres from the centre
         float damage;  // of 100, radius 5
     };
-    const Case cases[] = {{1.1f, 80.0f}, {3.1f, 40.0f}, {5.05f, 1.0f}, {5.3f, 0.0f}};
+    const Case cases[] = {{.middle = 1.1f, .damage = 80.0f},
+                          {.middle = 3.1f, .damage = 40.0f},
+                          {.middle = 5.05f, .damage = 1.0f},
+                          {.middle = 5.3f, .damage = 0.0f}};
     std::vector<SceneObject*> boxes;
     for (int i = 0; i < 4; ++i) {
         float a = i * Mathf::PI / 2;

@@ -72,10 +72,10 @@ TEST_F(WeaponKitTest, MeleeRayDamagesOnlyWhatIsInFrontWithinRange) {
         bool struck;
     };
     const Case cases[] = {
-        {{0, 1.5f, 1.5f}, true},      // face at 1.0 m
-        {{0, 1.5f, 2.8f}, false},     // face at 2.3 m: out of reach
-        {{0, 1.5f, -1.5f}, false},    // behind
-        {{1.5f, 1.5f, 1.0f}, false},  // beside
+        {.at = {0, 1.5f, 1.5f}, .struck = true},      // face at 1.0 m
+        {.at = {0, 1.5f, 2.8f}, .struck = false},     // face at 2.3 m: out of reach
+        {.at = {0, 1.5f, -1.5f}, .struck = false},    // behind
+        {.at = {1.5f, 1.5f, 1.0f}, .struck = false},  // beside
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.at.z);

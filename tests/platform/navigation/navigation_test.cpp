@@ -2,6 +2,9 @@
 // through real frames.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
+
 #include <unistd.h>
 
 #include <cmath>
@@ -482,6 +485,43 @@ TEST(NavMeshBuild, KeepsBuildsOnDiskAndBuildsAgainOverADamagedFile) {
 
     std::filesystem::remove_all(folder);
     Engine::Reset();
+}
+
+TEST(NavMeshUserCacheTest, LivesInTheUsersCacheFolderShapedByTheEnvironment) {
+    struct Case {
+        const char* name;
+        const char* xdg;   // nullptr: unset
+        const char* home;  // nullptr: unset
+        std::string expected;
+    };
+    const Case cases[] = {
+        {.name = "XDG_CACHE_HOME wins", .xdg = "/x/cache", .home = "/home/p",
+         .expected = "/x/cache/sableops"},
+        {.name = "a relative XDG_CACHE_HOME is ignored", .xdg = "rel", .home = "/home/p",
+         .expected = "/home/p/.cache/sableops"},
+        {.name = "HOME alone", .xdg = nullptr, .home = "/home/p",
+         .expected = "/home/p/.cache/sableops"},
+        {.name = "neither: memory only", .xdg = nullptr, .home = nullptr, .expected = ""},
+    };
+    auto saved = [](const char* n) -> std::optional<std::string> {
+        const char* v = std::getenv(n);
+        return v ? std::optional<std::string>(v) : std::nullopt;
+    };
+    const auto xdg = saved("XDG_CACHE_HOME"), home = saved("HOME");
+    auto set = [](const char* n, const char* v) {
+        if (v)
+            ::setenv(n, v, 1);
+        else
+            ::unsetenv(n);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        set("XDG_CACHE_HOME", c.xdg);
+        set("HOME", c.home);
+        EXPECT_EQ(NavMesh::UserCacheFolder(), c.expected);
+    }
+    set("XDG_CACHE_HOME", xdg ? xdg->c_str() : nullptr);
+    set("HOME", home ? home->c_str() : nullptr);
 }
 
 }  // namespace

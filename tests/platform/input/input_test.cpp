@@ -7,23 +7,22 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/scene.h"
+#include "tests/support/InputEdge.h"
 
 namespace sable {
 namespace {
+
+using tests::Edge;
+using tests::kHeld;
+using tests::kUntouched;
+using tests::kWentDown;
+using tests::kWentUp;
 
 class InputTest : public ::testing::Test {
 protected:
     void SetUp() override { Engine::Reset(); }
     void TearDown() override { Engine::Reset(); }
 };
-
-struct Edge {
-    bool held, down, up;
-    friend bool operator==(const Edge&, const Edge&) = default;
-};
-void PrintTo(const Edge& e, std::ostream* os) {
-    *os << "{held " << e.held << ", down " << e.down << ", up " << e.up << "}";
-}
 
 Edge ButtonEdge(const char* name) {
     return {Input::GetButton(name), Input::GetButtonDown(name), Input::GetButtonUp(name)};
@@ -39,17 +38,11 @@ struct FrameCase {
 };
 
 const std::vector<FrameCase> kFrames = {
-    {"", {false, false, false}},
-    {"press", {true, true, false}},
-    {"", {true, false, false}},
-    {"tap", {true, false, false}},  // a tap while held shows nothing new
-    {"release", {false, false, true}},
-    {"", {false, false, false}},
-    {"tap", {true, true, false}},
-    {"", {false, false, true}},  // a tap lasts exactly one frame
-    {"", {false, false, false}},
-    {"press", {true, true, false}},
-    {"release", {false, false, true}},
+    {"", kUntouched},     {"press", kWentDown}, {"", kHeld},
+    {"tap", kHeld},  // a tap while held shows nothing new
+    {"release", kWentUp}, {"", kUntouched},     {"tap", kWentDown},
+    {"", kWentUp},  // a tap lasts exactly one frame
+    {"", kUntouched},     {"press", kWentDown}, {"release", kWentUp},
 };
 
 TEST_F(InputTest, ButtonEdgesFollowTheHeldSetFrameByFrame) {
@@ -158,10 +151,7 @@ TEST_F(InputTest, AnInstalledSourceFeedsTheFrameAndEdgesAreDerivedForIt) {
         seen.push_back(ButtonEdge("Fire"));
     }
     EXPECT_EQ(source.samples, 4);
-    EXPECT_EQ(seen, (std::vector<Edge>{{false, false, false},
-                                       {true, true, false},
-                                       {false, false, true},
-                                       {true, true, false}}));
+    EXPECT_EQ(seen, (std::vector<Edge>{kUntouched, kWentDown, kWentUp, kWentDown}));
     EXPECT_EQ(Input::GetAxis("Samples"), 4.0f);
     EXPECT_TRUE(Input::GetKey(KeyCode::W));
 

@@ -44,12 +44,12 @@ TEST_F(KeyboardMappingTest, MovementKeysAddUpWithinTheUnitRange) {
         float horizontal, vertical;
     };
     const Case cases[] = {
-        {{KeyCode::W}, 0, 1},
-        {{KeyCode::W, KeyCode::D}, 1, 1},
-        {{KeyCode::W, KeyCode::UpArrow}, 0, 1},
-        {{KeyCode::W, KeyCode::UpArrow, KeyCode::S}, 0, 1},
-        {{KeyCode::A, KeyCode::D}, 0, 0},
-        {{KeyCode::LeftArrow, KeyCode::S}, -1, -1},
+        {.held = {KeyCode::W}, .horizontal = 0, .vertical = 1},
+        {.held = {KeyCode::W, KeyCode::D}, .horizontal = 1, .vertical = 1},
+        {.held = {KeyCode::W, KeyCode::UpArrow}, .horizontal = 0, .vertical = 1},
+        {.held = {KeyCode::W, KeyCode::UpArrow, KeyCode::S}, .horizontal = 0, .vertical = 1},
+        {.held = {KeyCode::A, KeyCode::D}, .horizontal = 0, .vertical = 0},
+        {.held = {KeyCode::LeftArrow, KeyCode::S}, .horizontal = -1, .vertical = -1},
     };
     for (const Case& c : cases) {
         keys.ReleaseAll();

@@ -116,14 +116,54 @@ TEST_F(PhysicsTest, RayHitsTheNearestColliderOnItsMaskAndPassesThroughTheRest) {
     };
     const int l0 = 1 << 0, l9 = 1 << 9;
     const Case cases[] = {
-        {Physics::AllLayers, QueryTriggerInteraction::Ignore, true, 100, "Near8", 1.5f},
-        {l0, QueryTriggerInteraction::Ignore, true, 100, "Mid0", 5.5f},
-        {l0, QueryTriggerInteraction::Collide, false, 100, "Trigger0", 3.5f},
-        {l0, QueryTriggerInteraction::UseGlobal, true, 100, "Trigger0", 3.5f},
-        {l0, QueryTriggerInteraction::UseGlobal, false, 100, "Mid0", 5.5f},
-        {l9, QueryTriggerInteraction::Ignore, true, Physics::Infinity, "Far9", 7.5f},
-        {l0, QueryTriggerInteraction::Ignore, true, 5.0f, nullptr, 0},
-        {1 << 2 | l9, QueryTriggerInteraction::Ignore, true, 100, "IgnoreRaycast", 6.5f},
+        {.mask = Physics::AllLayers,
+         .triggers = QueryTriggerInteraction::Ignore,
+         .globalHitsTriggers = true,
+         .maxDistance = 100,
+         .expected = "Near8",
+         .distance = 1.5f},
+        {.mask = l0,
+         .triggers = QueryTriggerInteraction::Ignore,
+         .globalHitsTriggers = true,
+         .maxDistance = 100,
+         .expected = "Mid0",
+         .distance = 5.5f},
+        {.mask = l0,
+         .triggers = QueryTriggerInteraction::Collide,
+         .globalHitsTriggers = false,
+         .maxDistance = 100,
+         .expected = "Trigger0",
+         .distance = 3.5f},
+        {.mask = l0,
+         .triggers = QueryTriggerInteraction::UseGlobal,
+         .globalHitsTriggers = true,
+         .maxDistance = 100,
+         .expected = "Trigger0",
+         .distance = 3.5f},
+        {.mask = l0,
+         .triggers = QueryTriggerInteraction::UseGlobal,
+         .globalHitsTriggers = false,
+         .maxDistance = 100,
+         .expected = "Mid0",
+         .distance = 5.5f},
+        {.mask = l9,
+         .triggers = QueryTriggerInteraction::Ignore,
+         .globalHitsTriggers = true,
+         .maxDistance = Physics::Infinity,
+         .expected = "Far9",
+         .distance = 7.5f},
+        {.mask = l0,
+         .triggers = QueryTriggerInteraction::Ignore,
+         .globalHitsTriggers = true,
+         .maxDistance = 5.0f,
+         .expected = nullptr,
+         .distance = 0},
+        {.mask = 1 << 2 | l9,
+         .triggers = QueryTriggerInteraction::Ignore,
+         .globalHitsTriggers = true,
+         .maxDistance = 100,
+         .expected = "IgnoreRaycast",
+         .distance = 6.5f},
     };
     for (const Case& c : cases) {
         Physics::queriesHitTriggers = c.globalHitsTriggers;
@@ -437,9 +477,12 @@ TEST_F(PhysicsTest, ADroppedBodyComesToRestOnTheGroundAtTheRightHeightAndFallsAs
         bool meshFloor;
         bool rolls;  // a lying capsule may roll off a little after landing
     };
-    const Case cases[] = {{Shape::Box, false, false},    {Shape::Sphere, false, false},
-                          {Shape::Capsule, false, true}, {Shape::Box, true, false},
-                          {Shape::Sphere, true, false},  {Shape::Capsule, true, true}};
+    const Case cases[] = {{.shape = Shape::Box, .meshFloor = false, .rolls = false},
+                          {.shape = Shape::Sphere, .meshFloor = false, .rolls = false},
+                          {.shape = Shape::Capsule, .meshFloor = false, .rolls = true},
+                          {.shape = Shape::Box, .meshFloor = true, .rolls = false},
+                          {.shape = Shape::Sphere, .meshFloor = true, .rolls = false},
+                          {.shape = Shape::Capsule, .meshFloor = true, .rolls = true}};
     const float restY = 0.5f;
     for (const Case& c : cases) {
         Engine::Reset();
@@ -648,6 +691,87 @@ TEST_F(PhysicsTest, AColliderMovedByItsTransformIsFoundThereInTheSameFrame) {
         EXPECT_NEAR(b.center.z, 10, 1e-4f);
         EXPECT_NEAR(b.size().x, 1, 1e-4f);
     }
+}
+
+TEST_F(PhysicsTest, QueriesBetweenBulletMovesSeeEveryColliderWhereItIsNow) {
+    // A bullet (no collider) moves before each of its rays; in between, the block is moved in
+    // one of the ways game code moves things.
+    enum class Move { Itself, ItsParent, ReparentedUnderAMovedObject, LayerLeftTheMask };
+    for (Move move : {Move::Itself, Move::ItsParent, Move::ReparentedUnderAMovedObject,
+                      Move::LayerLeftTheMask}) {
+        Engine::Reset();
+        SCOPED_TRACE(static_cast<int>(move));
+        SceneObject* parent;
+        SceneObject* block;
+        SceneObject* carrier;
+        SceneObject* bullet;
+        {
+            ConstructionScope scope;
+            parent = &CreateObject("Parent");
+            block = &CreateObject("Block", &parent->transform());
+            block->AddComponent<BoxCollider>();
+            carrier = &CreateObject("Carrier");
+            carrier->transform().SetPosition({0, 0, 10});
+            bullet = &CreateObject("Bullet");
+        }
+        Engine::RunFrames(2);
+        const int mask = 1 << 0;
+        auto shoot = [&](Vector3 at) {
+            bullet->transform().SetPosition(at + Vector3{0, 5, 0});
+            return Physics::Raycast(bullet->transform().position(), {0, -1, 0}, 10, mask);
+        };
+        ASSERT_TRUE(shoot({0, 0, 0}));
+        EXPECT_FALSE(shoot({0, 0, 10}));
+        switch (move) {
+            case Move::Itself:
+                block->transform().SetPosition({0, 0, 10});
+                break;
+            case Move::ItsParent:
+                parent->transform().SetPosition({0, 0, 10});
+                break;
+            case Move::ReparentedUnderAMovedObject:
+                block->transform().SetParent(&carrier->transform(), false);
+                break;
+            case Move::LayerLeftTheMask:
+                block->SetLayer(3);
+                break;
+        }
+        EXPECT_FALSE(shoot({0, 0, 0})) << "not where it was";
+        EXPECT_EQ(shoot({0, 0, 10}), move != Move::LayerLeftTheMask) << "where it is now";
+        // The carrier moves on and takes its new child along.
+        carrier->transform().SetPosition({0, 0, 20});
+        EXPECT_EQ(shoot({0, 0, 20}), move == Move::ReparentedUnderAMovedObject);
+    }
+}
+
+TEST_F(PhysicsTest, KinematicPartsOfOneRigReportNothingToEachOtherButMeetOthers) {
+    // Two hit zones on kinematic bodies of their own, overlapping: under one soldier they are
+    // one rig; a zone of another soldier standing in them is not.
+    auto zone = [](const std::string& name, Transform* rig, Vector3 at) -> SceneObject& {
+        ConstructionScope scope;
+        SceneObject& o = CreateObject(name, rig);
+        o.transform().SetPosition(at);
+        o.AddComponent<SphereCollider>().isTrigger = true;
+        auto& body = o.AddComponent<Rigidbody>();
+        body.isKinematic = true;
+        body.useGravity = false;
+        o.AddComponent<Reporter>();
+        return o;
+    };
+    SceneObject& soldier = CreateObject("Soldier");
+    SceneObject& other = CreateObject("OtherSoldier");
+    zone("Head", &soldier.transform(), {0, 0, 0});
+    zone("Chest", &soldier.transform(), {0, 0.5f, 0});
+    zone("Stranger", &other.transform(), {0, 0.25f, 0.5f});
+    Engine::RunFrames(6);
+    EXPECT_EQ(CountReports("Head", "TriggerEnter"), 1) << "the stranger only";
+    EXPECT_EQ(CountReports("Chest", "TriggerEnter"), 1);
+    EXPECT_EQ(CountReports("Stranger", "TriggerEnter"), 2);
+    for (const Report& r : gReports)
+        EXPECT_FALSE((r.who == "Head" && r.other == "Chest") ||
+                     (r.who == "Chest" && r.other == "Head"))
+            << r.who << " " << r.what << " " << r.other;
+    EXPECT_GT(CountReports("Head", "TriggerStay"), 0);
 }
 
 TEST_F(PhysicsTest, ColliderChangesAndABodyAddedLaterAreTakenIn) {

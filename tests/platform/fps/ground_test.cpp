@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "platform/ui/camera.h"
 #include "platform/core/engine.h"
+#include "platform/core/scene.h"
 #include "platform/fps/CharacterDamage.h"
 #include "platform/fps/FPSBodyController.h"
 #include "platform/fps/FPSLook.h"
@@ -18,37 +18,23 @@
 #include "platform/packages/SquadBullet.h"
 #include "platform/packages/WeaponLauncher.h"
 #include "platform/physics/physics.h"
-#include "platform/core/scene.h"
+#include "platform/ui/camera.h"
+#include "tests/support/PlayerRig.h"
 
 namespace sable {
 namespace {
-
-class Controls : public Component, public InputRecord {};
 
 class GroundTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Engine::Reset();
-        SceneObject& floor = CreateObject("Ground");
-        floor.transform().SetPosition({0, -0.5f, 0});
-        floor.AddComponent<BoxCollider>().size = {100, 1, 100};
-
-        ConstructionScope scope;
-        SceneObject& root = CreateObject("Player");
-        root.SetTag("Player");
-        root.transform().SetPosition({0, 1, 0});
-        controls = &root.AddComponent<Controls>();
-        player = &root.AddComponent<FPSPlayer>();
-        root.AddComponent<FPSBodyController>();
-        SceneObject& holder = CreateObject("CameraHolder", &root.transform());
-        holder.AddComponent<FPSLook>();
-        SceneObject& camera = CreateObject("MainCamera", &holder.transform());
-        camera.SetTag("MainCamera");
-        camera.AddComponent<Camera>();
-        SceneObject& weapons = CreateObject("Weapons", &camera.transform());
-        switcher = &weapons.AddComponent<WeaponSwitcher>();
-        rifle = &CreateObject("AK47", &weapons.transform()).AddComponent<Weapon>();
-        rifle->spread = 0;
+        const tests::PlayerRig rig = tests::BuildPlayerRig(100, [this](tests::PlayerRig& r) {
+            r.root->SetTag("Player");
+            rifle = &r.AddWeapon("AK47");
+        });
+        controls = rig.input;
+        player = rig.player;
+        switcher = rig.switcher;
     }
     void TearDown() override { Engine::Reset(); }
 
@@ -60,7 +46,7 @@ protected:
         return gun;
     }
 
-    Controls* controls = nullptr;
+    tests::RigInput* controls = nullptr;
     FPSPlayer* player = nullptr;
     WeaponSwitcher* switcher = nullptr;
     Weapon* rifle = nullptr;

@@ -77,6 +77,28 @@ TEST_F(XmlDocumentTest, AnInvalidExpressionAnswersEmptyWithAWarning) {
     }
 }
 
+TEST_F(XmlDocumentTest, AFaultInUtf16OrLatin1TextIsPlacedInTheTextAsGiven) {
+    using namespace std::string_literals;
+    const struct {
+        const char* name;
+        std::string text;
+        std::size_t offset;  // of the character where the fault is, in `text`
+    } cases[] = {
+        // BOM, "<a>", an e with an accent, "</b>": the wrong name's 'b' is at byte 14.
+        {"UTF-16LE", "\xff\xfe<\0a\0>\0\xe9\0<\0/\0b\0>\0"s, 14},
+        {"UTF-16BE", "\xfe\xff\0<\0a\0>\0\xe9\0<\0/\0b\0>"s, 14},
+        {"UTF-16LE cut off", "\xff\xfe<\0a\0 \0b\0"s, 9},
+        {"Latin-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\xe9\xe9\xe9</b>"s, 51},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const XmlDocument doc = XmlDocument::Parse(c.text);
+        EXPECT_FALSE(doc.ok());
+        EXPECT_LT(doc.errorOffset(), c.text.size()) << doc.error();
+        EXPECT_EQ(doc.errorOffset(), c.offset) << doc.error();
+    }
+}
+
 TEST_F(XmlDocumentTest, AMalformedDocumentNamesTheByteOfTheFault) {
     const struct {
         const char* text;
@@ -86,7 +108,8 @@ TEST_F(XmlDocumentTest, AMalformedDocumentNamesTheByteOfTheFault) {
         {"<AccountURL><URL>x</URL></Account>", 26, "line 1, column 27"},  // the wrong name
         {"<AccountURL>\n<URL>x</URL", 23, "line 2, column 11"},           // cut off
         {"", 0, "line 1, column 1"},
-        {"just text", 9, "line 1, column 10"},  // no element by the end
+        {"just text", 8, "line 1, column 9"},  // no element by the end: its last byte
+        {"<a b", 3, "line 1, column 4"},        // cut off inside a tag, never past the end
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

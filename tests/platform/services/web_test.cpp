@@ -118,6 +118,10 @@ private:
             Send(fd, Complete("302 Found", "", "Location: file:///etc/hostname\r\n"));
         } else if (path == "/loop") {
             Send(fd, Complete("302 Found", "", "Location: /loop\r\n"));
+        } else if (path == "/not-http") {
+            Send(fd, "SSH-2.0-OpenSSH_9.6\r\n\r\n");
+        } else if (path == "/bad-status") {
+            Send(fd, "HTTP/1.1 two hundred OK\r\nContent-Length: 2\r\n\r\nhi");
         } else if (path == "/thousand") {
             Send(fd, Complete("200 OK", std::string(1000, 'x')));
         } else if (path == "/big-announced") {
@@ -170,15 +174,61 @@ struct FetchCase {
 
 TEST_F(WebRequestTest, AnswersEndInTheResultTheyDeserve) {
     const FetchCase cases[] = {
-        {"/hello", 1 << 20, WebResult::Success, 200, "hello, sable"},
-        {"/hop", 1 << 20, WebResult::Success, 200, "hello, sable"},
-        {"/missing", 1 << 20, WebResult::ProtocolError, 404, "no such page"},
-        {"/broken", 1 << 20, WebResult::ProtocolError, 500, nullptr},
-        {"/thousand", 1000, WebResult::Success, 200, nullptr},  // exactly at the limit
-        {"/thousand", 999, WebResult::TooLarge, 200, ""},
-        {"/big-announced", 1000, WebResult::TooLarge, 200, ""},
-        {"/big-unannounced", 64 * 1024, WebResult::TooLarge, 200, ""},
-        {"/to-file", 1 << 20, WebResult::InvalidUrl, 302, ""},
+        {.path = "/hello",
+         .maxBytes = 1 << 20,
+         .result = WebResult::Success,
+         .responseCode = 200,
+         .text = "hello, sable"},
+        {.path = "/hop",
+         .maxBytes = 1 << 20,
+         .result = WebResult::Success,
+         .responseCode = 200,
+         .text = "hello, sable"},
+        {.path = "/missing",
+         .maxBytes = 1 << 20,
+         .result = WebResult::ProtocolError,
+         .responseCode = 404,
+         .text = "no such page"},
+        {.path = "/broken",
+         .maxBytes = 1 << 20,
+         .result = WebResult::ProtocolError,
+         .responseCode = 500,
+         .text = nullptr},
+        {.path = "/thousand",
+         .maxBytes = 1000,
+         .result = WebResult::Success,
+         .responseCode = 200,
+         .text = nullptr},  // exactly at the limit
+        {.path = "/thousand",
+         .maxBytes = 999,
+         .result = WebResult::TooLarge,
+         .responseCode = 200,
+         .text = ""},
+        {.path = "/big-announced",
+         .maxBytes = 1000,
+         .result = WebResult::TooLarge,
+         .responseCode = 200,
+         .text = ""},
+        {.path = "/big-unannounced",
+         .maxBytes = 64 * 1024,
+         .result = WebResult::TooLarge,
+         .responseCode = 200,
+         .text = ""},
+        {.path = "/to-file",
+         .maxBytes = 1 << 20,
+         .result = WebResult::InvalidUrl,
+         .responseCode = 302,
+         .text = ""},
+        {.path = "/not-http",
+         .maxBytes = 1 << 20,
+         .result = WebResult::ProtocolError,
+         .responseCode = 0,
+         .text = ""},
+        {.path = "/bad-status",
+         .maxBytes = 1 << 20,
+         .result = WebResult::ProtocolError,
+         .responseCode = 0,
+         .text = ""},
     };
     for (const FetchCase& c : cases) {
         SCOPED_TRACE(c.path);
@@ -194,6 +244,10 @@ TEST_F(WebRequestTest, AnswersEndInTheResultTheyDeserve) {
         if (c.result == WebResult::Success) {
             EXPECT_EQ(request->error(), "");
         } else {
+            // Each fault is told as what it is.
+            const bool redirected = c.responseCode >= 300 && c.responseCode < 400;
+            EXPECT_EQ(request->error().find("redirected") != std::string::npos, redirected)
+                << request->error();
             EXPECT_NE(request->error().find(server.Url(c.path)), std::string::npos)
                 << request->error();
         }
@@ -274,6 +328,18 @@ TEST_F(WebRequestTest, APasswordInTheAddressNeverReachesTheMessage) {
     EXPECT_EQ(request->result(), WebResult::ProtocolError);
     EXPECT_EQ(request->error().find("hunter2"), std::string::npos) << request->error();
     EXPECT_NE(request->error().find("127.0.0.1"), std::string::npos) << request->error();
+
+    // Refused before any transfer, however the address is written.
+    for (const std::string& refused :
+         {std::string("ftp://sable:hunter2@127.0.0.1/x"), std::string("sable:hunter2@127.0.0.1/x"),
+          std::string("http://sable:hunter2@127.0.0.1/he llo"),
+          std::string("gopher://a@b:hunter2@127.0.0.1/")}) {
+        SCOPED_TRACE(refused);
+        const auto r = WebRequest::Get(refused);
+        EXPECT_EQ(r->result(), WebResult::InvalidUrl);
+        EXPECT_EQ(r->error().find("hunter2"), std::string::npos) << r->error();
+        EXPECT_NE(r->error().find("127.0.0.1"), std::string::npos) << r->error();
+    }
 }
 
 TEST_F(WebRequestTest, RequestsInFlightTogetherEndIndependently) {
