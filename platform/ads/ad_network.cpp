@@ -39,6 +39,7 @@ std::uint64_t NameHash(std::string_view s) {
 }
 
 Ref<SceneObject> gOverlay;
+bool gPersonWatching = false;
 
 }  // namespace
 
@@ -55,6 +56,14 @@ AdNetworkKit* AdNetworkKit::Showing() {
     for (auto& [name, kit] : Kits())
         if (kit->isShowing()) return kit.get();
     return nullptr;
+}
+
+void AdNetworkKit::SetPersonWatching(bool watching) {
+    gPersonWatching = watching;
+}
+
+bool AdNetworkKit::personWatching() {
+    return gPersonWatching;
 }
 
 void AdNetworkKit::UpdateAll() {
@@ -253,10 +262,9 @@ void AdNetworkKit::Update() {
         return;
     }
     UpdateOverlay(now);
-    // Headless nobody may be there to press the button: the ad ends once its length has run
-    // (and a moment more, so a watching bot sees the button).
-    if (Application::platform() == "Headless" && now >= showing_->started + showing_->length + 2.0)
-        Finish(false);
+    // Without a person nobody may be there to press the button: the ad ends once its length has
+    // run (and a moment more, so a watching bot sees the button).
+    if (!gPersonWatching && now >= showing_->started + showing_->length + 2.0) Finish(false);
 }
 
 void AdNetworkKit::OpenOverlay() {

@@ -11,7 +11,8 @@
 // A shown ad is a full-screen panel naming the network over the frozen game (the time scale is
 // 0 while it shows): "AdOverlay" with "AdNetworkText" and a close button "AdCloseButton" that
 // appears after the ad's length. Closing a video before its end (the back key) counts as
-// skipped. Headless, an ad nobody closes closes itself once its length has run on the real clock.
+// skipped. Unless a person is watching, an ad nobody closes closes itself once its length has
+// run on the real clock.
 //
 // Credentials (app ids, signatures, placement ids) are kept inside the kit and never written
 // to the log, the trace or an error message.
@@ -67,6 +68,10 @@ public:
     static AdNetworkKit* Showing();
     // Every kit's Update, for runners that have no adapter to drive them.
     static void UpdateAll();
+    // Whether a person sits at the screen to close ads (the window with a player); otherwise an
+    // ad nobody closes ends by itself once its length has run. Off until a front end says so.
+    static void SetPersonWatching(bool watching);
+    static bool personWatching();
 
     explicit AdNetworkKit(std::string network);
     ~AdNetworkKit();
