@@ -34,6 +34,8 @@
 #include "platform/fps/Weapon.h"
 #include "platform/input/input.h"
 #include "platform/navigation/navigation.h"
+#include "platform/services/application.h"
+#include "platform/services/desktop_opener.h"
 #include "platform/packages/Rocket.h"
 #include "platform/packages/SquadBullet.h"
 #include "platform/render/effects.h"
@@ -250,8 +252,7 @@ int RunFrontEnd(const GlobalOptions& global, const PlayOptions& play, FrontEndOp
     // A replay never writes the player's save: it plays on a fresh in-memory store.
     std::unique_ptr<PrefsStore> store;
     if (!replay) {
-        store = PrefsStore::OpenFile(dataDir / kPrefsFileName);
-        if (!store->OpenProblem().empty()) err << "sableops: " << store->OpenProblem() << "\n";
+        store = PrefsStore::OpenFile(dataDir / kPrefsFileName);  // reports damage itself
     }
 
     std::ostringstream traceText;
@@ -333,12 +334,15 @@ int RunFrontEnd(const GlobalOptions& global, const PlayOptions& play, FrontEndOp
         navigation.cacheFolder = (dataDir / "navmesh-cache").string();
         NavMesh::SetBuildSettings(navigation);
         ContentOptions content;
-        if (play.contentDir) content.dataDir = *play.contentDir;
+        if (play.contentDir)
+            content.dataDir = *play.contentDir;
+        else if (global.contentDir)
+            content.dataDir = *global.contentDir;
         try {
             RegisterContent(content);
         } catch (const DataError& e) {
             err << "sableops: " << e.what() << "\n";
-            return kExitFailure;
+            return kExitUsage;
         }
         if (audio) audio->PrepareRegisteredClips();
 
@@ -377,6 +381,14 @@ int RunFrontEnd(const GlobalOptions& global, const PlayOptions& play, FrontEndOp
         std::unique_ptr<DemoInput> demoInput;
         std::unique_ptr<DemoRecorder> recorder;
         InputSource* live = nullptr;
+        // A person's taps on outside pages open them on the desktop; the bot's and a replay's
+        // are only recorded.
+        struct DesktopPages {
+            explicit DesktopPages(bool on) {
+                if (on) Application::SetURLHandler([](const std::string& url) { OpenWithDesktop(url); });
+            }
+            ~DesktopPages() { Application::SetURLHandler(nullptr); }
+        } desktopPages(options.person && !replay);
         if (replay) {
             demoInput = std::make_unique<DemoInput>(*replay);
             live = demoInput.get();
@@ -491,6 +503,12 @@ int RunFrontEnd(const GlobalOptions& global, const PlayOptions& play, FrontEndOp
             if (options.stopAfter && Time::realtimeAsDouble() - runStart >= *options.stopAfter) break;
             if (replay && demoInput->frame() >= replay->frames.size()) break;
             frame();
+            // A save the disk refused may have been caught inside the game; play cannot go on.
+            if (store && !store->WriteFailure().empty()) {
+                err << "sableops: " << store->WriteFailure() << "; play stopped\n";
+                status = kExitFailure;
+                break;
+            }
             InGameController* c = watch.level.Get();
             if (!c) {
                 InGameController* now = InGameController::Instance();

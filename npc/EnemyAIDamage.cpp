@@ -103,7 +103,7 @@ void EnemyAIDamage::ApplyDamage(float damage, Vector3 attackDir, Vector3 attacke
     onDie.Invoke();
     if (controller)
         if (AudioSource* voice = controller->vocalFx.Get()) voice->Stop();
-    if (isPlayer && Random::value() <= sloMoDeathChance && sloMoDeathChance > 0.0f)
+    if (isPlayer && Random::value() <= sloMoDeathChance)
         if (FPSPlayer* player = PlayerOf(controller)) player->StartBulletTime(sloMoDeathTime);
     if (bodies.size() <= 1)
         Die();

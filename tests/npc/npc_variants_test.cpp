@@ -62,12 +62,12 @@ TEST_F(NpcVariantsTest, ThePackageSoldierRegistersOnceAndDrivesAnimState) {
 }
 
 TEST_F(NpcVariantsTest, APackageSoldierBeyondItsSpawnChanceIsRemoved) {
-    SceneObject* s = nullptr;
+    Ref<SceneObject> soldier;
     LoadLevel([&] {
-        s = &Place(kNpcPackagePath, {0, 0, 70}, 0, {.faction = 2, .standWatch = true});
-        s->GetComponent<AI>()->randomSpawnChance = -1.0f;  // below any draw
+        SceneObject& s = Place(kNpcPackagePath, {0, 0, 70}, 0, {.faction = 2, .standWatch = true});
+        s.GetComponent<AI>()->randomSpawnChance = -1.0f;  // below any draw
+        soldier = &s;
     });
-    Ref<SceneObject> soldier(s);
     Step(2);
     EXPECT_FALSE(soldier);
 }
