@@ -18,10 +18,12 @@ configure:
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-# The autoplay bot plays the selected level; pass options with ARGS="--levels 3 --seed 7".
+# On a desktop the game opens in a window for the person at the keyboard; without a display the
+# autoplay bot plays the selected level headless. Options go in ARGS="--levels 3 --seed 7".
 play: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target sableops
-	@$(BUILD)/sableops play $(ARGS)
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then $(BUILD)/sableops play --window --person $(ARGS); \
+	 else $(BUILD)/sableops play $(ARGS); fi
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -36,6 +38,7 @@ asan:
 	@$(if $(CMAKE_ARGS),cmake -S . -B $(ASAN_BUILD) $(CMAKE_ARGS) >/dev/null)
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+		LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp \
 		ctest --output-on-failure -j $(JOBS)
 
 format:

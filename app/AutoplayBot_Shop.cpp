@@ -111,6 +111,10 @@ bool AutoplayShop::Tap(std::string_view name) {
     return UI::ButtonAt(rect.center()) == button && UI::ClickAt(rect.center());
 }
 
+void AutoplayShop::SawPrice(int price) {
+    if (price > 0 && price < cheapest_) cheapest_ = price;
+}
+
 void AutoplayShop::AfterBuy(const std::string& item, int price) {
     buying_ = item;
     buyingPrice_ = price;
@@ -178,6 +182,7 @@ bool AutoplayShop::DoPacks() {
     const int owned = ShownNumber("PackOwnedText");
     const int price = ShownNumber("WeaponPriceText");
     const int coins = ShownNumber("CoinsText");
+    SawPrice(price);
     const bool afford = owned <= 0 ? coins >= price : coins - price >= saveFor_;
     if (owned < wanted && afford && packBuys_ < wanted) {
         if (Tap("WeaponPurchaseButton")) {
@@ -215,6 +220,13 @@ bool AutoplayShop::Think() {
     }
 
     const bool onWeapons = Readable("WeaponsScreen");
+    // Nothing the store sells is within reach of the coins shown: no detour this visit. (Read
+    // once the main menu is up, which is when the menu has written its coin total.)
+    if (step_ == Step::ToWeapons && Readable("MainMenu") && Readable("CoinsText") &&
+        ShownNumber("CoinsText") < cheapest_) {
+        step_ = Step::Done;
+        return false;
+    }
     switch (step_) {
         case Step::ToMainMenu:
         case Step::ToWeapons:
@@ -245,6 +257,7 @@ bool AutoplayShop::Think() {
                     return true;
                 }
                 rifles_.push_back(item);
+                SawPrice(item.price);
             }
             Tap("NextWeaponButton");
             return true;

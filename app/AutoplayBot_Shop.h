@@ -67,6 +67,7 @@ private:
     Shown ReadItem() const;
     void Choose();
     void AfterBuy(const std::string& item, int price);
+    void SawPrice(int price);
     bool DoPacks();
 
     Step step_ = Step::Idle;
@@ -78,6 +79,8 @@ private:
     std::vector<Shown> rifles_;
     std::string target_;
     int saveFor_ = 0;  // price of a better rifle the coins do not reach yet
+    // The lowest price seen on the weapons screen; before the first look, any coin will do.
+    int cheapest_ = 1;
     bool buyTarget_ = false;
     int seekTaps_ = 0;
     // Packs: which one (0 medikits, 1 grenades), whether its category is open, and the taps.

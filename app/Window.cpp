@@ -7,11 +7,15 @@
 #include <memory>
 #include <ostream>
 #include <sstream>
+#include <unordered_map>
 
 #include "app/AutoplayBot.h"
 #include "app/Demo.h"
+#include "app/MenuPilot.h"
 #include "app/Trace.h"
+#include "content/ConsentScene.h"
 #include "content/Content.h"
+#include "content/MissionCatalogue.h"
 #include "enemies/Enemy_Controller.h"
 #include "enemies/Enemy_Health.h"
 #include "enemies/Enemy_VahicleController.h"
@@ -19,6 +23,7 @@
 #include "mission_play/InGameController.h"
 #include "mission_play/Level_Manager.h"
 #include "mission_play/MissionManager.h"
+#include "mission_play/PrefKeys.h"
 #include "mission_play/StoreManager.h"
 #include "platform/audio/audio_output.h"
 #include "platform/core/engine.h"
@@ -29,6 +34,8 @@
 #include "platform/fps/Weapon.h"
 #include "platform/input/input.h"
 #include "platform/navigation/navigation.h"
+#include "platform/services/application.h"
+#include "platform/services/desktop_opener.h"
 #include "platform/packages/Rocket.h"
 #include "platform/packages/SquadBullet.h"
 #include "platform/render/effects.h"
@@ -36,6 +43,7 @@
 #include "platform/services/analytics.h"
 #include "platform/services/data_file.h"
 #include "platform/services/prefs.h"
+#include "platform/services/web.h"
 #include "platform/ui/camera.h"
 #include "platform/ui/ui.h"
 #include "platform/window/window.h"
@@ -43,8 +51,6 @@
 namespace sable {
 namespace {
 
-constexpr std::string_view kMenuScene = "MainMenuUI";
-constexpr int kMenuFrames = 3;
 // Our own keys in the player's store, apart from the game's.
 constexpr std::string_view kKeyWidth = "sableops.window.width";
 constexpr std::string_view kKeyHeight = "sableops.window.height";
@@ -56,6 +62,41 @@ constexpr double kFrozenAllowance = 120.0;
 
 }  // namespace
 
+namespace {
+
+// What an object itself makes of the shapes under it; looked up once per object and frame, as
+// every limb of a soldier asks about the same few ancestors.
+enum class Owner : std::uint8_t { None, Soldier, SoldierAlert, SoldierDead, Vehicle, Player, Projectile };
+
+Owner OwnerOf(const SceneObject& a) {
+    static std::unordered_map<const SceneObject*, Owner> cache;
+    static std::uint64_t frame = ~0ull;
+    if (frame != Time::frameCount()) {
+        cache.clear();
+        frame = Time::frameCount();
+    }
+    if (auto it = cache.find(&a); it != cache.end()) return it->second;
+    Owner owner = Owner::None;
+    for (const auto& c : a.components()) {
+        if (const auto* health = dynamic_cast<const Enemy_Health*>(c.get())) {
+            const auto* soldier = a.GetComponent<Enemy_Controller>();
+            owner = health->IsDead() ? Owner::SoldierDead
+                    : soldier && soldier->isEnemyAert ? Owner::SoldierAlert
+                                                      : Owner::Soldier;
+            break;
+        }
+        if (dynamic_cast<const Enemy_VahicleController*>(c.get())) owner = Owner::Vehicle;
+        else if (dynamic_cast<const FPSPlayer*>(c.get())) owner = Owner::Player;
+        else if (dynamic_cast<const SquadBullet*>(c.get()) || dynamic_cast<const Rocket*>(c.get()))
+            owner = Owner::Projectile;
+        if (owner != Owner::None) break;
+    }
+    cache.emplace(&a, owner);
+    return owner;
+}
+
+}  // namespace
+
 ShapeKind ClassifyShape(const SceneObject& o) {
     const std::string& name = o.name();
     if (name == "MuzzleFlash") return ShapeKind::MuzzleFlash;
@@ -63,20 +104,20 @@ ShapeKind ClassifyShape(const SceneObject& o) {
     if (name == "CollisionField") return ShapeKind::Hidden;
     if (o.layer() == Enemy_Health::kRagdollLayer) return ShapeKind::Limb;
     for (const Transform* t = &o.transform(); t; t = t->parent()) {
-        const SceneObject& a = t->gameObject();
-        if (const auto* health = a.GetComponent<Enemy_Health>()) {
-            if (health->IsDead()) return ShapeKind::SoldierDead;
-            const auto* soldier = a.GetComponent<Enemy_Controller>();
-            return soldier && soldier->isEnemyAert ? ShapeKind::SoldierAlert : ShapeKind::Soldier;
+        switch (OwnerOf(t->gameObject())) {
+            case Owner::None: continue;
+            case Owner::Soldier: return ShapeKind::Soldier;
+            case Owner::SoldierAlert: return ShapeKind::SoldierAlert;
+            case Owner::SoldierDead: return ShapeKind::SoldierDead;
+            case Owner::Vehicle:
+                return name.find("Wreck") != std::string::npos ? ShapeKind::Wreck : ShapeKind::Vehicle;
+            case Owner::Player: {
+                if (&t->gameObject() == &o) return ShapeKind::Player;
+                const Weapon* weapon = o.GetComponent<Weapon>();
+                return weapon && weapon->enabled() ? ShapeKind::Weapon : ShapeKind::Hidden;
+            }
+            case Owner::Projectile: return ShapeKind::Projectile;
         }
-        if (a.GetComponent<Enemy_VahicleController>())
-            return name.find("Wreck") != std::string::npos ? ShapeKind::Wreck : ShapeKind::Vehicle;
-        if (a.GetComponent<FPSPlayer>()) {
-            if (&a == &o) return ShapeKind::Player;
-            const Weapon* weapon = o.GetComponent<Weapon>();
-            return weapon && weapon->enabled() ? ShapeKind::Weapon : ShapeKind::Hidden;
-        }
-        if (a.GetComponent<SquadBullet>() || a.GetComponent<Rocket>()) return ShapeKind::Projectile;
     }
     if (name == "Ground") return ShapeKind::Ground;
     if (name.starts_with("Wall")) return ShapeKind::Wall;
@@ -211,8 +252,7 @@ int RunFrontEnd(const GlobalOptions& global, const PlayOptions& play, FrontEndOp
     // A replay never writes the player's save: it plays on a fresh in-memory store.
     std::unique_ptr<PrefsStore> store;
     if (!replay) {
-        store = PrefsStore::OpenFile(dataDir / kPrefsFileName);
-        if (!store->OpenProblem().empty()) err << "sableops: " << store->OpenProblem() << "\n";
+        store = PrefsStore::OpenFile(dataDir / kPrefsFileName);  // reports damage itself
     }
 
     std::ostringstream traceText;
@@ -285,6 +325,8 @@ int RunFrontEnd(const GlobalOptions& global, const PlayOptions& play, FrontEndOp
         }
 
         Trace trace(traceText);
+        // After the save is in place: the replay's copy of it is not a write of the game's.
+        trace.Attach(store ? *store : PlayerPrefs::Store());
         Log::SetEnabled(false);
         Random::InitState(seed);
         Analytics::Open(dataDir);
@@ -292,12 +334,15 @@ int RunFrontEnd(const GlobalOptions& global, const PlayOptions& play, FrontEndOp
         navigation.cacheFolder = (dataDir / "navmesh-cache").string();
         NavMesh::SetBuildSettings(navigation);
         ContentOptions content;
-        if (play.contentDir) content.dataDir = *play.contentDir;
+        if (play.contentDir)
+            content.dataDir = *play.contentDir;
+        else if (global.contentDir)
+            content.dataDir = *global.contentDir;
         try {
             RegisterContent(content);
         } catch (const DataError& e) {
             err << "sableops: " << e.what() << "\n";
-            return kExitFailure;
+            return kExitUsage;
         }
         if (audio) audio->PrepareRegisteredClips();
 
@@ -309,15 +354,41 @@ int RunFrontEnd(const GlobalOptions& global, const PlayOptions& play, FrontEndOp
             Screen::height = static_cast<float>(window->height());
         }
 
+        // The way through the menus the bot takes: the mission asked for, else the save's.
+        const std::vector<Mission> missions = LoadMissionCatalogue(
+            (play.contentDir ? *play.contentDir : DefaultContentDataDir()) / "missions.json");
+        std::string mission = play.mission.value_or(PlayerPrefs::GetString(prefkeys::CurrentUnLockedMission));
+        if (replay) mission = replay->mission;
+        if (!std::any_of(missions.begin(), missions.end(),
+                         [&](const Mission& m) { return m.MissionName == mission; }) &&
+            !missions.empty())
+            mission = missions.front().MissionName;
+        MenuPilot::Goal menuGoal = MenuPilot::GoalFor(mission, missions);
+        menuGoal.level = play.level;
+        menuGoal.allowLocked = play.unlocked;
+        MenuPilot menus(menuGoal);
+        // A recorded game must come out the same when replayed: nothing it does reaches beyond
+        // this machine (the simulated ad networks still fill).
+        if (!options.person || options.record) WebRequest::SetLoopbackOnly(true);
+
         // Who plays.
         AutoplayBot::Settings botSettings;
         botSettings.seed = seed;
         // After the last level the result screen stays up (screenshots may still be due).
-        if (play.levels == 1) botSettings.resultChoice = AutoplayBot::ResultChoice::Stay;
+        botSettings.resultChoice = play.levels == 1 ? AutoplayBot::ResultChoice::Stay
+                                                    : AutoplayBot::ResultChoice::ThroughMenus;
         std::unique_ptr<AutoplayBot> bot;
         std::unique_ptr<DemoInput> demoInput;
         std::unique_ptr<DemoRecorder> recorder;
         InputSource* live = nullptr;
+        // A person's taps on outside pages open them on the desktop; the bot's and a replay's
+        // are only recorded.
+        struct DesktopPages {
+            explicit DesktopPages(bool on) {
+                if (on) Application::SetURLHandler([](const std::string& url) { OpenWithDesktop(url); });
+            }
+            ~DesktopPages() { Application::SetURLHandler(nullptr); }
+        } desktopPages(options.person && !replay);
         if (replay) {
             demoInput = std::make_unique<DemoInput>(*replay);
             live = demoInput.get();
@@ -325,6 +396,7 @@ int RunFrontEnd(const GlobalOptions& global, const PlayOptions& play, FrontEndOp
             live = &window->input();
         } else {
             bot = std::make_unique<AutoplayBot>(botSettings);
+            bot->SetMenuPilot(&menus);
             live = &Input::Scripted();
         }
         if (options.record) {
@@ -411,36 +483,32 @@ int RunFrontEnd(const GlobalOptions& global, const PlayOptions& play, FrontEndOp
             if (frameTimes.size() > 120) frameTimes.pop_front();
         };
 
-        SceneManager::LoadSceneImmediate(kMenuScene);
-        for (int i = 0; i < kMenuFrames; ++i)
-            frame();
-        MissionManager* catalogue = MissionManager::Instance();
-        if (SceneManager::GetActiveSceneName() != kMenuScene || !catalogue) {
-            err << "sableops: the scene \"" << kMenuScene << "\" did not load\n";
-            return kExitFailure;
-        }
-        std::string mission = replay ? replay->mission : play.mission.value_or("");
-        if (!mission.empty()) catalogue->SetSelectedMission(mission);
-        if (catalogue->GetMissionType().empty() && !catalogue->TotalMissions.empty())
-            catalogue->SetSelectedMission(catalogue->TotalMissions.front().MissionName);
-        if (replay) catalogue->SelectedLevel = replay->level - 1;
-        else if (play.level) catalogue->SelectedLevel = *play.level - 1;
         const int levels = replay ? replay->levels : options.person ? 1000 : play.levels;
         recording.build = BuildIdentity();
         recording.seed = seed;
         recording.screenWidth = static_cast<int>(Screen::width);
         recording.screenHeight = static_cast<int>(Screen::height);
-        recording.mission = catalogue->GetSelectedMission();
-        recording.level = catalogue->SelectedLevel + 1;
+        recording.mission = menuGoal.mission;
+        recording.level = menuGoal.level.value_or(0) + 1;
         recording.levels = levels;
-        SceneManager::LoadScene(catalogue->GetSceneName());
-
+        // The game starts where a player's does: the consent scene, then the menus.
+        SceneManager::LoadSceneImmediate(kConsentSceneName);
+        if (SceneManager::GetActiveSceneName() != kConsentSceneName) {
+            err << "sableops: the scene \"" << kConsentSceneName << "\" did not load\n";
+            return kExitFailure;
+        }
         LevelWatch watch;
         const double limit = play.maxLevelSeconds;
         while (!quit && static_cast<int>(outcome.size()) < levels) {
             if (options.stopAfter && Time::realtimeAsDouble() - runStart >= *options.stopAfter) break;
             if (replay && demoInput->frame() >= replay->frames.size()) break;
             frame();
+            // A save the disk refused may have been caught inside the game; play cannot go on.
+            if (store && !store->WriteFailure().empty()) {
+                err << "sableops: " << store->WriteFailure() << "; play stopped\n";
+                status = kExitFailure;
+                break;
+            }
             InGameController* c = watch.level.Get();
             if (!c) {
                 InGameController* now = InGameController::Instance();

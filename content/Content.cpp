@@ -61,6 +61,9 @@ void RegisterContent(const ContentOptions& options) {
     if (mission1)
         CheckCatalogueLevelsDescribed(*mission1, options.dataDir / "mission_1.json", catalogue,
                                       kMission1SceneName);
+    if (mission2)
+        CheckCatalogueLevelsDescribed(*mission2, options.dataDir / "mission_2.json", catalogue,
+                                      kMission2SceneName);
 
     WeaponCatalogue weapons = LoadWeaponCatalogue(options.dataDir / "weapons.json");
     RewardPrizeTables prizes = LoadRewardPrizes(options.dataDir / "prizes.json");

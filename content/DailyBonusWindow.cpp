@@ -97,6 +97,7 @@ DailyBonusIntegration& BuildDailyBonusWindow(SceneObject& menuCanvas, SceneObjec
     }
     SceneObject& claim = Child(window, "ClaimDailyButton");
     Place(claim, {0.5f, 0.5f}, {0, -70}, {300, 70});
+    claim.AddComponent<Image>();
     daily.claimButton = &build::Bind(claim, daily, &DailyRewards::ClaimButtonPressed);
     PlacedLabel(claim, "ClaimDailyText", "CLAIM", {0.5f, 0.5f}, {0, 0}, {300, 70});
     daily.statusText =
@@ -107,6 +108,7 @@ DailyBonusIntegration& BuildDailyBonusWindow(SceneObject& menuCanvas, SceneObjec
     for (std::size_t i = 0; i < tables.timed.size(); ++i) {
         SceneObject& button = Child(window, "ClaimTimedButton" + (i ? std::to_string(i) : ""));
         Place(button, {0.5f, 0.0f}, {-330.0f + 220.0f * static_cast<float>(i), 30}, {200, 80});
+        button.AddComponent<Image>();
         const int index = static_cast<int>(i);
         timed.claimButtons.emplace_back(
             &build::Bind(button, timed, [index](TimedRewards& t) { t.Claim(index); }));
@@ -130,6 +132,7 @@ DailyBonusIntegration& BuildDailyBonusWindow(SceneObject& menuCanvas, SceneObjec
 
     SceneObject& close = Child(window, "CloseDailyBonusButton");
     Place(close, {1.0f, 1.0f}, {-10, -10}, {70, 70});
+    close.AddComponent<Image>();
     Ref<SceneObject> canvasRef(&windowCanvas);
     close.AddComponent<Button>().onClick.Add([canvasRef] {
         if (SceneObject* c = canvasRef.Get()) c->SetActive(false);

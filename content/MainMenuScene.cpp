@@ -3,8 +3,8 @@
 #include <string>
 
 #include "ads/CustomBannerAds.h"
-#include "content/MenuLayout.h"
 #include "content/DailyBonusWindow.h"
+#include "content/MenuLayout.h"
 #include "content/StoreScreens.h"
 #include "menus/GenericPopUp.h"
 #include "menus/LoadAccountNameURL.h"
@@ -264,8 +264,8 @@ void BuildMainMenuUI(const MainMenuContent& content) {
     ui.MenuScreens = {&mainMenu, &missionSelection, &levelSelection, &weapons};
 
     // The totals stay in the top corners over every screen.
-    ui.TotalCoins.emplace_back(&Label(canvas, "CoinsText", "0", kTopLeft, {160, -40}, {260, 50}));
-    ui.TotalXP = &Label(canvas, "XPText", "0", kTopRight, {-160, -40}, {260, 50});
+    ui.TotalCoins.emplace_back(&Label(canvas, "CoinsText", "0", kTop, {-220, -20}, {300, 50}));
+    ui.TotalXP = &Label(canvas, "XPText", "0", kTop, {220, -20}, {300, 50});
 
     SceneObject& settings = Panel(canvas, "SoundSettingPanel", kDimColor, false);
     BuildSettingsPanel(settings, ui);

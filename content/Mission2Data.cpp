@@ -338,6 +338,26 @@ Mission2Data LoadMission2Data(const std::filesystem::path& levelsFile,
     return data;
 }
 
+void CheckCatalogueLevelsDescribed(const Mission2Data& data, const std::filesystem::path& file,
+                                   const std::vector<Mission>& catalogue,
+                                   std::string_view sceneName) {
+    std::string missing;
+    for (const Mission& mission : catalogue) {
+        std::string levels;
+        for (std::size_t n = 0; n < mission.MSG.size() && n < mission.SceneName.size(); ++n)
+            if (mission.SceneName[n] == sceneName && n >= data.levels.size())
+                levels += (levels.empty() ? "" : ", ") + std::to_string(n + 1);
+        if (!levels.empty())
+            missing += (missing.empty() ? "" : "; ") + ("\"" + mission.MissionName + "\" level") +
+                       (levels.find(',') != std::string::npos ? "s " : " ") + levels;
+    }
+    if (!missing.empty())
+        throw DataError(file, "/levels",
+                        "describes " + std::to_string(data.levels.size()) +
+                            " levels, but the catalogue plays more in the scene \"" +
+                            std::string(sceneName) + "\": no description for " + missing);
+}
+
 Mission2Data ParseMission2Data(const std::filesystem::path& levelsFile, std::string_view levels,
                                const std::filesystem::path& endlessFile, std::string_view endless) {
     Mission2Data data;

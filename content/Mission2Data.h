@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "content/Mission1Data.h"
+#include "mission_play/Mission.h"
 #include "mission_play/_LevelType.h"
 
 namespace sable {
@@ -134,6 +135,11 @@ std::filesystem::path DefaultMission2DataFile();
 // "enemyVehicle", an unknown level type, weapon kind or tactic code, a non-positive countdown).
 Mission2Data LoadMission2Data(const std::filesystem::path& levelsFile,
                               const std::optional<std::filesystem::path>& endlessFile);
+// Throws DataError naming `file` when the catalogue plays more levels in the scene `sceneName`
+// than `data` describes (each level there needs its level object).
+void CheckCatalogueLevelsDescribed(const Mission2Data& data, const std::filesystem::path& file,
+                                   const std::vector<Mission>& catalogue,
+                                   std::string_view sceneName);
 // As above from texts (tests).
 Mission2Data ParseMission2Data(const std::filesystem::path& levelsFile, std::string_view levels,
                                const std::filesystem::path& endlessFile, std::string_view endless);

@@ -110,7 +110,7 @@ Routine DailyBonusIntegration::ScrollToEnd() {
 
 void TimedBonusIntegration::OnEnable() {
     if (!timedRewards) timedRewards = FindObjectOfType<TimedRewards>(true);
-    if (auto* t = dynamic_cast<TimedRewards*>(timedRewards.Get()))
+    if (TimedRewards* t = timedRewards.Get())
         subscriptions_ +=
             t->onClaimTimedPrize.Subscribe(this, &TimedBonusIntegration::OnTimedPrizeClaimed);
 }
@@ -120,7 +120,7 @@ void TimedBonusIntegration::OnDisable() {
 }
 
 void TimedBonusIntegration::OnTimedPrizeClaimed(int index) {
-    const auto* t = dynamic_cast<const TimedRewards*>(timedRewards.Get());
+    const TimedRewards* t = timedRewards.Get();
     if (!t) return;
     const RewardPrize prize = t->GetPrize(index);
     LogPrize(prize);

@@ -9,6 +9,7 @@
 #include "platform/core/routine.h"
 #include "platform/core/scene.h"
 #include "platform/packages/DailyRewards.h"
+#include "platform/packages/TimedRewards.h"
 
 namespace sable {
 
@@ -64,7 +65,7 @@ public:
     Ref<SceneObject> canvas;
     const Template* custmPopUp = nullptr;
     // The package's timed prizes; looked up in the scene when unset.
-    Ref<Component> timedRewards;
+    Ref<TimedRewards> timedRewards;
     std::function<void()> coinsChanged;
 
     void OnTimedPrizeClaimed(int index);

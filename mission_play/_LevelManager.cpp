@@ -138,6 +138,9 @@ void _LevelManager::SetIntialReference() {
 void _LevelManager::StartLevel() {
     SetActiveIfSet(currentLevel.ShowTargetOnStart.Get(), false);
     SetActiveIfSet(WaveGroup(currentWave), true);
+    // Behind the begin panel the first wave was still hidden when the level alerted it, and a
+    // hidden soldier hears nothing: the alert is given again as the wave comes out.
+    if (currentLevel.isEnemyAlertOnStart && currentWave == 0) AlertCurrentWave();
 }
 
 void _LevelManager::FreezePlayerBody() {

@@ -21,6 +21,8 @@ namespace {
 
 using Samples = std::shared_ptr<const std::vector<float>>;
 
+constexpr float kMasterGain = 0.6f;
+
 bool Has(const std::string& lower, std::initializer_list<const char*> words) {
     for (const char* w : words)
         if (lower.find(w) != std::string::npos) return true;
@@ -156,6 +158,7 @@ struct AudioOutput::Mixer final : audio_detail::Output {
     struct Voice {
         Samples samples;
         std::size_t position = 0;
+        std::size_t remaining = 0;  // samples still to play (a short loop stands in for a long clip)
         float gain = 1.0f;
         bool loop = false, oneShot = false, music = false, paused = false;
         const AudioSource* source = nullptr;  // identity only
@@ -193,6 +196,9 @@ struct AudioOutput::Mixer final : audio_detail::Output {
         v.oneShot = oneShot;
         v.music = IsMusic(clip.name());
         v.source = &source;
+        // The clip plays for its own length, the synthesised loop repeating under a long one.
+        v.remaining = std::max(v.samples->size(),
+                               static_cast<std::size_t>(std::max(clip.length(), 0.0f) * AudioOutput::kSampleRate));
         SDL_LockAudioDevice(device);
         // A crowd of sounds: the oldest one-shot gives way.
         if (voices.size() >= 64) voices.erase(voices.begin());
@@ -224,25 +230,25 @@ struct AudioOutput::Mixer final : audio_detail::Output {
             const bool audible = v.music ? music : sound;
             const std::vector<float>& s = *v.samples;
             if (s.empty()) {
-                v.position = 0;
                 v.loop = false;
+                v.remaining = 0;
                 continue;
             }
             for (int i = 0; i < frames; ++i) {
-                if (v.position >= s.size()) {
-                    if (!v.loop) break;
-                    v.position = 0;
-                }
+                if (!v.loop && v.remaining == 0) break;
+                if (v.position >= s.size()) v.position = 0;
                 // Muted voices still advance, so they stay in time with the game.
                 const float x = audible ? s[v.position] * v.gain : 0.0f;
                 out[2 * i] += x;
                 out[2 * i + 1] += x;
                 ++v.position;
+                if (v.remaining > 0) --v.remaining;
             }
         }
-        std::erase_if(voices, [](const Voice& v) { return !v.loop && v.position >= v.samples->size(); });
+        std::erase_if(voices, [](const Voice& v) { return !v.loop && v.remaining == 0; });
+        // Headroom for a firefight: several reports at once stay clear of clipping.
         for (int i = 0; i < frames * 2; ++i)
-            out[i] = std::clamp(out[i], -1.0f, 1.0f);
+            out[i] = std::clamp(out[i] * kMasterGain, -1.0f, 1.0f);
     }
 
     static void Callback(void* self, Uint8* stream, int bytes) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <chrono>
+#include <exception>
 #include <thread>
 
 #include "platform/services/analytics.h"
@@ -318,6 +319,15 @@ void Engine::Step() {
     World& w = W();
     assert(!w.inFrame);
     w.inFrame = true;
+    // An error thrown out of the frame (a save the disk refused) still ends it, so whoever runs
+    // the engine can report it and tear the world down.
+    struct EndOnThrow {
+        World& w;
+        int unwinding = std::uncaught_exceptions();
+        ~EndOnThrow() {
+            if (std::uncaught_exceptions() > unwinding) w.inFrame = w.inFixedStep = false;
+        }
+    } endOnThrow{w};
     ++w.frame;
     w.routines.BeginFrame(w.frame);
 

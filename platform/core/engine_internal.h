@@ -55,13 +55,6 @@ struct RoutineState {
     std::exception_ptr childError;  // the error that ended the child this one awaited
 };
 
-// A next-frame wait: the hot list, kept small and direct (the state outlives the entry; the
-// generation tells a stale entry).
-struct FrameEntry {
-    RoutineState* state = nullptr;
-    std::uint32_t generation = 0;
-    std::uint64_t frame = 0;  // frame in which the wait began: never resumed in that frame
-};
 
 // A wait registered in a list or a heap; stale once the routine's generation moved on.
 struct WaitEntry {
@@ -124,10 +117,6 @@ public:
     void FlushFinished();
 
     // Called by the awaiters.
-    void WaitNextFrame(const Routine::promise_type& p) {
-        // A routine stopped meanwhile leaves a stale entry, which the frame step skips.
-        nextFrame_.push_back({p.state, p.generation, frame_});
-    }
     void WaitGameTime(RoutineState* s, double seconds);
     void WaitRealTime(RoutineState* s, double seconds);
     void WaitEndOfFrame(RoutineState* s);
@@ -137,7 +126,7 @@ public:
     bool StartChild(RoutineState* parent, Routine::CoHandle child);
 
     // Frame steps.
-    void BeginFrame(std::uint64_t frame) { frame_ = frame; }
+    void BeginFrame(std::uint64_t frame) { nextFrame_.frame = frame; }
     void ResumeDue();  // next-frame, timed, real-time and condition waits
     void ResumeEndOfFrame();
     void Clear();
@@ -161,8 +150,8 @@ private:
     std::vector<RoutineState*> slots_;
     std::vector<std::uint32_t> free_;
     std::vector<RoutineState*> finishing_;
-    std::vector<FrameEntry> nextFrame_, nextFrameSwap_;
-    std::uint64_t frame_ = 0;  // the engine's frame count
+    routine_detail::NextFrameQueue nextFrame_;  // NextFrame's awaiter writes here directly
+    std::vector<routine_detail::FrameWait> nextFrameSwap_;
     std::vector<WaitEntry> endOfFrame_, endOfFrameSwap_;
     std::vector<WaitEntry> conditions_, conditionsSwap_;
     WakeHeap gameTime_, realTime_;

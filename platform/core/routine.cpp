@@ -38,9 +38,6 @@ void WaitForSeconds::await_suspend(Routine::CoHandle h) const {
 void WaitForSecondsRealtime::await_suspend(Routine::CoHandle h) const {
     Scheduler().WaitRealTime(StateOf(h), seconds);
 }
-void NextFrame::await_suspend(Routine::CoHandle h) const {
-    Scheduler().WaitNextFrame(h.promise());
-}
 void EndOfFrame::await_suspend(Routine::CoHandle h) const {
     Scheduler().WaitEndOfFrame(StateOf(h));
 }
@@ -58,6 +55,7 @@ void WaitForRoutine::await_suspend(Routine::CoHandle h) {
 
 RoutineScheduler::RoutineScheduler() {
     instance_ = this;
+    routine_detail::nextFrameQueue = &nextFrame_;
 }
 
 RoutineState* RoutineScheduler::Allocate() {
@@ -297,15 +295,24 @@ void RoutineScheduler::ResumeDue() {
 
     // Next-frame waits: the list every waiting routine walks each frame, so only what must be.
     nextFrameSwap_.clear();
-    nextFrameSwap_.swap(nextFrame_);
-    for (const FrameEntry& e : nextFrameSwap_) {
+    nextFrameSwap_.swap(nextFrame_.entries);
+    for (const routine_detail::FrameWait& e : nextFrameSwap_) {
         RoutineState* s = e.state;
         if (s->generation != e.generation || !s->inUse || s->killed) continue;
         if (e.frame >= frame) {
-            nextFrame_.push_back(e);
+            nextFrame_.entries.push_back(e);
             continue;
         }
-        Resume(s);
+        if (s->checkOwner) {
+            Resume(s);
+        } else {
+            // Resume's common case, written out: the body runs on to its next wait.
+            s->wait = RoutineState::Wait::None;
+            s->running = true;
+            s->co.resume();
+            s->running = false;
+            if (!s->killed && s->co.done()) AfterResume(s);
+        }
         if (!finishing_.empty()) FlushFinished();
     }
 
@@ -364,7 +371,7 @@ void RoutineScheduler::Clear() {
     for (RoutineState* s : slots_)
         if (s->inUse) Kill(s);
     FlushFinished();
-    nextFrame_.clear();
+    nextFrame_.entries.clear();
     endOfFrame_.clear();
     conditions_.clear();
     gameTime_ = {};

@@ -25,6 +25,7 @@
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "platform/core/object.h"
 
@@ -44,6 +45,20 @@ struct RoutineHandle {
 };
 
 namespace routine_detail {
+// The next-frame waits, the one list every waiting routine joins each frame: the awaiter
+// appends to it without a call. A routine stopped meanwhile leaves a stale entry (its state's
+// generation moved on), which the frame step skips.
+struct FrameWait {
+    RoutineState* state = nullptr;
+    std::uint32_t generation = 0;
+    std::uint64_t frame = 0;  // frame in which the wait began: never resumed in that frame
+};
+struct NextFrameQueue {
+    std::vector<FrameWait> entries;
+    std::uint64_t frame = 0;  // the engine's frame count
+};
+inline NextFrameQueue* nextFrameQueue = nullptr;  // the scheduler's
+
 // Handle of the component whose member function the coroutine is, when it is one.
 template <class Self>
 Handle OwnerOf(Self& self) {
@@ -131,7 +146,10 @@ struct WaitForSecondsRealtime {
 // `yield return null`: resume in the routine step of the next frame.
 struct NextFrame {
     bool await_ready() const noexcept { return false; }
-    void await_suspend(Routine::CoHandle h) const;
+    void await_suspend(Routine::CoHandle h) const {
+        routine_detail::NextFrameQueue& q = *routine_detail::nextFrameQueue;
+        q.entries.push_back({h.promise().state, h.promise().generation, q.frame});
+    }
     void await_resume() const noexcept {}
 };
 

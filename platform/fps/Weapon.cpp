@@ -166,7 +166,7 @@ bool Weapon::Fire() {
     if (weaponType == WeaponType::Gun) {
         Vector3 origin, forward, right, up;
         Aim(origin, forward, right, up);
-        VisualEffects::MuzzleFlash(origin + forward * 0.8f + right * 0.15f - up * 0.15f);
+        VisualEffects::MuzzleFlash(origin + forward * 1.1f + right * 0.17f - up * 0.14f);
     }
     onShot.Invoke(*this);
     return true;
@@ -208,7 +208,7 @@ void Weapon::ShootRays() {
         RaycastHit hit;
         const bool struck = CastPastSelf(origin, direction, range, rayMask, self, hit);
         if (weaponType != WeaponType::Melee)
-            VisualEffects::Tracer(origin + forward * 0.6f - up * 0.1f,
+            VisualEffects::Tracer(origin + forward * 1.1f + right * 0.17f - up * 0.14f,
                                   struck ? hit.point : origin + direction * std::min(range, 200.0f));
         if (!struck) continue;
         SceneObject& hitObject = hit.collider->gameObject();

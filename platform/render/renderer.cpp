@@ -177,7 +177,7 @@ std::vector<Vertex> CubeVertices() {
 }
 
 // A sphere of radius 0.5.
-std::vector<Vertex> SphereVertices(int rings = 10, int segments = 16) {
+std::vector<Vertex> SphereVertices(int rings = 7, int segments = 12) {
     std::vector<Vertex> v;
     auto point = [&](int r, int s) {
         float theta = glm::pi<float>() * r / rings, phi = 2 * glm::pi<float>() * s / segments;
@@ -194,7 +194,7 @@ std::vector<Vertex> SphereVertices(int rings = 10, int segments = 16) {
 
 // A cylinder of radius 0.5 and height 1 along y, centred, without caps (the capsule's
 // spheres close it).
-std::vector<Vertex> CylinderVertices(int segments = 16) {
+std::vector<Vertex> CylinderVertices(int segments = 12) {
     std::vector<Vertex> v;
     for (int s = 0; s < segments; ++s) {
         float p0 = 2 * glm::pi<float>() * s / segments, p1 = 2 * glm::pi<float>() * (s + 1) / segments;
@@ -362,11 +362,23 @@ struct Renderer::Impl {
               TextAnchor align, glm::vec4 color) {
         if (text.empty() || size <= 0) return;
         const float scale = size / kBakedPixels;
+        // Lines as written, each broken at spaces where it would run out of its rectangle.
         std::vector<std::string_view> lines;
         std::string_view rest = text;
+        const float room = x1 - x0;
         while (true) {
-            std::size_t nl = rest.find('\n');
-            lines.push_back(rest.substr(0, nl));
+            const std::size_t nl = rest.find('\n');
+            std::string_view line = rest.substr(0, nl);
+            while (LineWidth(line, scale) > room && line.find(' ') != std::string_view::npos) {
+                std::size_t cut = line.size();
+                while (cut != std::string_view::npos && cut > 0 &&
+                       LineWidth(line.substr(0, cut), scale) > room)
+                    cut = line.rfind(' ', cut - 1);
+                if (cut == std::string_view::npos || cut == 0) cut = line.find(' ');
+                lines.push_back(line.substr(0, cut));
+                line.remove_prefix(std::min(cut + 1, line.size()));
+            }
+            lines.push_back(line);
             if (nl == std::string_view::npos) break;
             rest.remove_prefix(nl + 1);
         }
@@ -656,10 +668,10 @@ void Renderer::DrawFrame(int width, int height) {
                 if (len < 1e-3f) continue;
                 Quaternion q = Quaternion::LookRotation((e.to - e.from) / len);
                 glm::mat4 base = ToGlm(e.from, q, Vector3::one());
-                m.cube.batch.push_back({glm::scale(glm::translate(base, {0, 0, len / 2}), {0.03f, 0.03f, len}),
+                m.cube.batch.push_back({glm::scale(glm::translate(base, {0, 0, len / 2}), {0.012f, 0.012f, len}),
                                         {1.0f, 0.92f, 0.55f, -(1.0f - age)}});
             } else if (e.kind == VisualEffect::Kind::MuzzleFlash) {
-                m.sphere.batch.push_back({glm::scale(glm::translate(glm::mat4(1), V(e.from)), glm::vec3(0.3f)),
+                m.sphere.batch.push_back({glm::scale(glm::translate(glm::mat4(1), V(e.from)), glm::vec3(0.07f)),
                                           {1.0f, 0.85f, 0.35f, -(1.0f - age)}});
             } else {
                 const float size = std::max(e.radius, 0.5f) * 2 * (0.3f + 0.7f * age);

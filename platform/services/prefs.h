@@ -144,8 +144,9 @@ public:
 // reports each changed key to the write observer, in key order, with its final value. A batch
 // left without Commit (an exception, an early return) undoes its writes in memory; nothing of it
 // was ever on disk. A Commit the disk refuses throws std::runtime_error naming the path, with
-// memory put back as it was before the batch. Batches nest: only the outermost one commits, and
-// an inner one left without Commit undoes the whole group when the outermost ends.
+// memory put back as it was before the batch. Batches nest: only the outermost one commits; an
+// inner one left without Commit undoes the whole group at once, and the outer batch then holds
+// only what is written after.
 class PrefsBatch {
 public:
     explicit PrefsBatch(PrefsStore& store = PlayerPrefs::Store());

@@ -7,7 +7,11 @@
 #include "menus/WeaponsStoreController.h"
 #include "mission_play/PrefKeys.h"
 #include "mission_play/StoreManager.h"
+#include "tests/support/Executable.h"
 #include "tests/support/GameFixture.h"
+
+#include <fstream>
+#include <nlohmann/json.hpp>
 
 namespace sable {
 namespace {
@@ -73,6 +77,45 @@ TEST_F(AutoplayShopTest, AnOwnedBetterRifleIsEquippedAndNothingIsBoughtTwice) {
     EXPECT_TRUE(Shop(2000).empty());
     EXPECT_EQ(WeaponsStoreController::GetEquipedWeapon(), "AK47");
     EXPECT_EQ(PlayerPrefs::GetInt(prefkeys::TotalCoins), 2000);
+}
+
+class ShoppingPlayTest : public tests::ExecutableTest {};
+
+// A save with coins: the bot shops before its first level, the level hands it the rifle, the
+// trace says what was bought; told not to shop, it keeps its coins.
+TEST_F(ShoppingPlayTest, ThePlayRunShopsAndTracesEachPurchaseUnlessToldNotTo) {
+    for (const bool shopping : {true, false}) {
+        const std::filesystem::path data = root / (shopping ? "shop" : "noshop");
+        const std::filesystem::path trace = data / "trace.jsonl";
+        ASSERT_EQ(Run({"prefs", "set", "--data-dir", data.string(), "TotalCoins", "int", "3000"})
+                      .status,
+                  0);
+        std::vector<std::string> args = {"play", "--data-dir", data.string(), "--trace",
+                                         trace.string()};
+        if (!shopping) args.push_back("--no-shopping");
+        const tests::RunResult r = Run(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::vector<nlohmann::json> purchases;
+        std::ifstream in(trace);
+        for (std::string line; std::getline(in, line);) {
+            const nlohmann::json event = nlohmann::json::parse(line);
+            if (event["ev"] == "purchase") purchases.push_back(event);
+        }
+        const tests::RunResult equipped =
+            Run({"prefs", "get", "--data-dir", data.string(), "_Equiped"});
+        if (!shopping) {
+            EXPECT_TRUE(purchases.empty());
+            EXPECT_EQ(equipped.out.find("AK47"), std::string::npos) << equipped.out;
+            continue;
+        }
+        ASSERT_EQ(purchases.size(), 2u) << "a rifle, then a medikit";
+        EXPECT_EQ(purchases[0]["item"], "AK47");
+        EXPECT_EQ(purchases[0]["price"], 2500);
+        EXPECT_EQ(purchases[0]["coins"], 500);
+        EXPECT_EQ(purchases[1]["item"], "MEDI-PACK");
+        EXPECT_EQ(purchases[1]["coins"], 0);
+        EXPECT_NE(equipped.out.find("AK47"), std::string::npos) << equipped.out;
+    }
 }
 
 }  // namespace

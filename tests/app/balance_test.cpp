@@ -36,7 +36,8 @@ TEST_F(BalanceCommandTest, ItsTableIsWhatTheSameGamesPlayedOneByOneGive) {
             const fs::path data = root / ("l" + std::to_string(level) + "s" + std::to_string(seed));
             const RunResult play =
                 Run({"play", "--mission", "Mission_1", "--level", std::to_string(level),
-                     "--unlocked", "--seed", std::to_string(seed), "--data-dir", data.string()});
+                     "--unlocked", "--no-shopping", "--seed", std::to_string(seed), "--data-dir",
+                     data.string()});
             ASSERT_EQ(play.status, 0) << play.err;
             wins += Field(play.out, "result") == "complete" ? 1 : 0;
             kills += std::stod(Field(play.out, "kills"));

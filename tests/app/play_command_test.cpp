@@ -247,18 +247,21 @@ TEST_F(PlayCommandTest, ASaveTheDiskRefusesStopsPlayNamingTheFileAndTheCause) {
         const char* name;
         std::string shell;  // run before sableops
         const char* cause;  // "" when the cause is only SQLite's own words
-        bool mount = false;
+        const char* mount = nullptr;  // the size of a file system of its own
     } const cases[] = {
         {.name = "file size limit", .shell = "trap '' XFSZ; ulimit -f 176;", .cause = ""},
         {.name = "128 KiB file system", .shell = "", .cause = "no space left on the device",
-         .mount = true},
+         .mount = "128k"},
+        // Full a few levels on, between one level and the next.
+        {.name = "256 KiB file system", .shell = "", .cause = "no space left on the device",
+         .mount = "256k"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const fs::path dataDir = root / (std::string("data-") + (c.mount ? "mount" : "limit"));
+        const fs::path dataDir = root / (std::string("data-") + (c.mount ? c.mount : "limit"));
         std::optional<tests::SmallFileSystem> small;
         if (c.mount) {
-            small.emplace(dataDir, "128k");
+            small.emplace(dataDir, c.mount);
             if (!small->mounted()) {
                 std::cout << "[  SKIPPED ] " << c.name << ": cannot mount here\n";
                 continue;

@@ -152,5 +152,26 @@ TEST(Mission2DataTest, AMalformedFileIsRefusedNamingTheFileAndThePlace) {
     }
 }
 
+
+TEST(Mission2DataTest, ACatalogueLevelWithoutItsDescriptionIsRefused) {
+    const Mission2Data data = Shipped();
+    std::vector<Mission> catalogue =
+        LoadMissionCatalogue(DefaultContentDataDir() / "missions.json");
+    EXPECT_NO_THROW(CheckCatalogueLevelsDescribed(data, "mission_2.json", catalogue, "Mission_2"));
+    for (Mission& m : catalogue)
+        if (m.MissionName == "Mission_2") {
+            m.SceneName.push_back("Mission_2");
+            m.MSG.push_back("One more.");
+        }
+    try {
+        CheckCatalogueLevelsDescribed(data, "mission_2.json", catalogue, "Mission_2");
+        ADD_FAILURE() << "a seventh level without its description was accepted";
+    } catch (const DataError& e) {
+        const std::string message = e.what();
+        EXPECT_NE(message.find("mission_2.json"), std::string::npos) << message;
+        EXPECT_NE(message.find("\"Mission_2\" level 7"), std::string::npos) << message;
+    }
+}
+
 }  // namespace
 }  // namespace sable::tests

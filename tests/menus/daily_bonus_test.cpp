@@ -159,6 +159,27 @@ TEST_F(DailyBonusTest, ThePrizeListScrollsToItsEndTwoSecondsAfterAsked) {
     EXPECT_FLOAT_EQ(bar.value(), 1.0f);
 }
 
+TEST_F(DailyBonusTest, TheRealMainMenuOpensTheBonusAndAPrizeRewritesItsCoinTexts) {
+    LoadScene("MainMenuUI", 3);
+    ASSERT_TRUE(Shown("MainMenu"));
+    ASSERT_TRUE(Tap("DailyBonusButton"));
+    Step();
+    ASSERT_TRUE(Tap("ClaimDailyButton"));
+    EXPECT_EQ(WeaponsStoreController::GetGrenadeCount(), 5);
+    EXPECT_EQ(PopUpMessages(), std::vector<std::string>{"You got 3 GRENADE!"});
+    ASSERT_TRUE(Tap("PopUpButton"));
+    now += 86400;
+    Step(2);
+    ASSERT_TRUE(Tap("ClaimDailyButton"));
+    const SceneObject* coins = SceneObject::Find("CoinsText");
+    ASSERT_NE(coins, nullptr);
+    EXPECT_EQ(coins->GetComponent<Text>()->text, "500");
+    ASSERT_TRUE(Tap("PopUpButton"));
+    Step();
+    ASSERT_TRUE(Tap("CloseDailyBonusButton"));
+    EXPECT_FALSE(Shown("DailyBonusCanvas"));
+}
+
 TEST(RewardPrizeFileTest, TheShippedTablesLoadAndFaultsNameTheElement) {
     const RewardPrizeTables shipped = LoadRewardPrizes(DefaultContentDataDir() / "prizes.json");
     EXPECT_EQ(shipped.daily.size(), 7u);

@@ -37,7 +37,7 @@ TEST_F(MainMenuTest, EveryButtonOfTheMenuHasAPlaceWhereATapReachesIt) {
     for (const char* name : {"StoryButton", "SurvivalButton", "EndlessButton", "MissionsButton",
                              "WeaponsButton", "StoreButton", "SettingsButton", "FreeCashButton",
                              "RateUsButton", "MoreGamesButton", "PrivacyPolicyButton",
-                             "QuitButton"}) {
+                             "QuitButton", "DailyBonusButton"}) {
         SCOPED_TRACE(name);
         const SceneObject* o = SceneObject::Find(name);
         ASSERT_NE(o, nullptr);
@@ -52,6 +52,8 @@ TEST_F(MainMenuTest, EveryButtonOfTheMenuHasAPlaceWhereATapReachesIt) {
     EXPECT_EQ(UI::ButtonAt(UI::RectOf(*SceneObject::Find("StoryButton")).center()), nullptr);
     TapAndStep("CloseSettingsButton");
     EXPECT_FALSE(Shown("SoundSettingPanel"));
+    TapAndStep("DailyBonusButton");
+    EXPECT_EQ(PopUpTitle(), "INTERNET NOT FOUND");  // these tests play offline
 }
 
 TEST_F(MainMenuTest, BackFromALevelSelectionEnteredDirectlyLeadsToMissionsThenMenuThenQuit) {

@@ -8,6 +8,7 @@
 
 #include "content/Mission2Data.h"
 #include "content/Mission2Scene.h"
+#include "enemies/Enemy_Controller.h"
 #include "enemies/Enemy_Health.h"
 #include "mission_play/BombController.h"
 #include "mission_play/HostageController.h"
@@ -330,7 +331,8 @@ TEST_F(TypedLevelTest, TheBeginPanelHoldsTheLevelBackUntilItsButton) {
     Load(Level(R"({"nextWave": 1, "soldiers": [)" + Soldier(0, 10) + R"(]},
                   {"nextWave": 1, "hasRGPIn": true, "soldiers": [)" +
                    Soldier(2, 10) + "]}",
-               R"("showTargetOnStart": true, "requiredGun": "M4", "rockets": 2)"));
+               R"("showTargetOnStart": true, "requiredGun": "M4", "rockets": 2,
+                  "isEnemyAlertOnStart": true)"));
     EXPECT_TRUE(controller->BeginGamePanel->activeSelf());
     EXPECT_EQ(controller->MissionText->text, "Clear the enemy outpost on the ridge.");
     EXPECT_FALSE(Player().activeSelf());
@@ -360,14 +362,18 @@ TEST_F(TypedLevelTest, TheBeginPanelHoldsTheLevelBackUntilItsButton) {
     EXPECT_TRUE(Player().activeSelf());
     EXPECT_TRUE(flow->WaveGroup(0)->activeSelf());
     EXPECT_FALSE(flow->currentLevel.ShowTargetOnStart->activeSelf());
+    // The first wave, hidden when the level alerted it, is alerted as it comes out.
+    for (Enemy_Controller* soldier :
+         flow->WaveGroup(0)->GetComponentsInChildren<Enemy_Controller>())
+        EXPECT_TRUE(soldier->isEnemyAert);
     const WeaponSwitcher& switcher = *controller->ref_PlayerWeapon;
     EXPECT_EQ(switcher.WeaponAt(switcher.IndexOf("RPGLauncher"))->bulletsLeft, 2);
 }
 
-
 TEST_F(TypedLevelTest, AWaveMarkedForItWalksThePlayerOnByItselfAfterItsDelay) {
     Play(Level(R"({"nextWave": 1, "soldiers": [)" + Soldier(0, 10) + R"(]},
-                 {"nextWave": 1, "PlayerMove": 1, "soldiers": [)" + Soldier(2, 12) + "]}",
+                 {"nextWave": 1, "PlayerMove": 1, "soldiers": [)" +
+                   Soldier(2, 12) + "]}",
                R"("isPlayerMove": true, "PlayerPos": [{"position": [0, 0, -15]},
                                                       {"position": [0, 0, -12]}])"));
     InputControl& input = *Player().GetComponent<InputControl>();
@@ -382,6 +388,26 @@ TEST_F(TypedLevelTest, AWaveMarkedForItWalksThePlayerOnByItselfAfterItsDelay) {
     EXPECT_EQ(input.playerLastPos->name(), "PlayerPos_0");
     Engine::RunUntil([&] { return Player().transform().position().z > -16.2f; }, 60 * 20);
     EXPECT_GT(Player().transform().position().z, -16.2f);
+}
+
+TEST_F(TypedLevelTest, ABombAndAHostageWinOnlyWhenBothAreDone) {
+    Play(Level(R"({"nextWave": 2, "soldiers": [)" + Soldiers(2, 10) + "]}",
+               std::string(kBomb) + R"(, "hostages": [{"position": [-3, 0, -12],
+                                                      "CanSaveFist": true}])"));
+    ASSERT_EQ(flow->currentLevel.totalSpecialTask, 2);
+    int disabled = 0;
+    Subscriptions watch;
+    watch += flow->onEnemiesDisabled.Subscribe([&] { ++disabled; });
+    HostageController& hostage = Only<HostageController>();
+    StandAt(hostage.gameObject(), true);
+    Engine::RunForGameSeconds(3.2);
+    EXPECT_TRUE(hostage.HostageRescue);
+    EXPECT_FALSE(controller->isMissionComplete);
+    EXPECT_EQ(disabled, 0);
+    StandAt(Only<BombController>().gameObject(), true);
+    Engine::RunForGameSeconds(3.2);
+    EXPECT_TRUE(controller->isMissionComplete);
+    EXPECT_EQ(disabled, 1);
 }
 
 }  // namespace

@@ -11,15 +11,24 @@ namespace {
 class WindowExecutableTest : public DisplayTest {};
 
 TEST_F(WindowExecutableTest, TheLevelIsDrawnWithItsHudTextsWhereTheLayoutPutsThemAndTheCrosshairCentred) {
-    const auto shot = root / "level.png";
-    const RunResult r = Run({"--data-dir", (root / "data").string(), "play", "--window", "--size",
-                             "1280x720", "--screenshot", shot.string(), "--at", "2.5", "--stop-after",
-                             "2.6"},
-                            Env());
+    // The menus come first and the objective overlay may still be up: of a few moments, the
+    // first that shows the open sky over the level is the one read.
+    std::vector<std::string> args = {"--data-dir", (root / "data").string(), "play", "--window",
+                                     "--size", "1280x720", "--stop-after", "13.1"};
+    for (int i = 0; i < 4; ++i)
+        args.insert(args.end(), {"--screenshot", (root / ("level" + std::to_string(i) + ".png")).string(),
+                                 "--at", std::to_string(10 + i)});
+    const RunResult r = Run(args, Env());
     ASSERT_EQ(r.status, 0) << r.err;
-    const Pixels image = ReadPng(shot);
-    ASSERT_EQ(image.width, 1280);
-    ASSERT_EQ(image.height, 720);
+    Pixels image;
+    for (int i = 0; i < 4 && image.width == 0; ++i) {
+        Pixels shot = ReadPng(root / ("level" + std::to_string(i) + ".png"));
+        ASSERT_EQ(shot.width, 1280);
+        ASSERT_EQ(shot.height, 720);
+        const auto sky = shot.At(640, 160);
+        if (sky[2] > sky[0] + 30 && sky[2] > 150) image = std::move(shot);
+    }
+    ASSERT_EQ(image.width, 1280) << "the level never showed";
 
     // The target counter sits at the top centre, the health at the top left: white glyphs there,
     // none in the empty sky between them.
@@ -43,18 +52,27 @@ TEST_F(WindowExecutableTest, TheLevelIsDrawnWithItsHudTextsWhereTheLayoutPutsThe
 }
 
 TEST_F(WindowExecutableTest, AResultScreenIsDrawnAfterTheLevelEnds) {
-    const auto shot = root / "result.png";
-    const RunResult r = Run({"--data-dir", (root / "data").string(), "--seed", "3", "play", "--window",
-                             "--screenshot", shot.string(), "--at", "16"},
-                            Env());
+    // An advert may cover the screen for a while after a level: of a few moments, one shows it.
+    std::vector<std::string> args = {"--data-dir", (root / "data").string(), "--seed", "3", "play",
+                                     "--window"};
+    constexpr int kShots = 5;
+    for (int i = 0; i < kShots; ++i)
+        args.insert(args.end(), {"--screenshot", (root / ("result" + std::to_string(i) + ".png")).string(),
+                                 "--at", std::to_string(16 + 3 * i)});
+    const RunResult r = Run(args, Env());
     ASSERT_EQ(r.status, 0) << r.err;
     ASSERT_NE(r.out.find("result="), std::string::npos) << r.out;
-    const Pixels image = ReadPng(shot);
-    ASSERT_EQ(image.width, 1280);
     // The panel's dark body covers the middle, its title in large white letters near its top.
     auto panel = [](std::array<std::uint8_t, 4> p) { return p[0] < 40 && p[1] < 45 && p[2] < 50; };
-    EXPECT_GT(CountPixels(image, 300, 300, 980, 420, panel), 40000);
-    EXPECT_GT(CountPixels(image, 300, 110, 980, 210, Whitish), 800) << "the title";
+    int shown = 0;
+    for (int i = 0; i < kShots; ++i) {
+        const Pixels image = ReadPng(root / ("result" + std::to_string(i) + ".png"));
+        ASSERT_EQ(image.width, 1280);
+        if (CountPixels(image, 300, 300, 980, 420, panel) > 40000 &&
+            CountPixels(image, 300, 110, 980, 210, Whitish) > 800)
+            ++shown;
+    }
+    EXPECT_GT(shown, 0) << "no moment showed the result screen";
 }
 
 TEST_F(WindowExecutableTest, RefusesBadWindowOptionsByName) {

@@ -1,6 +1,7 @@
 // The engine contract the game relies on: lifecycle order, routines, time, destruction, scenes.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -481,6 +482,28 @@ TEST_F(EngineTest, ASingleServiceKeepsTheFirstInstanceAndFindsOneWhenUnregistere
         found->AddComponent<Service>();
         EXPECT_EQ(Service::Single::Instance(), found->GetComponent<Service>());
     }
+}
+
+// A failed save write stops play by throwing out of a frame; the frame still ends, so the next
+// frame runs and the world can be reset.
+class Thrower : public Component {
+public:
+    bool armed = true;
+    void Update() override {
+        if (armed) {
+            armed = false;
+            throw std::runtime_error("disk full");
+        }
+    }
+};
+
+TEST_F(EngineTest, AFrameCutShortByAnExceptionStillEnds) {
+    CreateObject("T").AddComponent<Thrower>();
+    EXPECT_THROW(Engine::Step(), std::runtime_error);
+    EXPECT_FALSE(Engine::InFrame());
+    EXPECT_NO_THROW(Engine::Step());
+    Engine::Reset();
+    EXPECT_TRUE(AllSceneObjects().empty());
 }
 
 }  // namespace
