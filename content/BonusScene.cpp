@@ -1,9 +1,9 @@
 #include "content/BonusScene.h"
 
-#include <cmath>
 #include <utility>
 
 #include "content/Builders.h"
+#include "content/DataReaders.h"
 #include "content/EnemyTemplates.h"
 #include "content/LevelScene.h"
 #include "content/LevelStartCall.h"
@@ -21,52 +21,11 @@ namespace {
 
 using build::Child;
 
-float ReadFloat(const DataView& view) {
-    const double value = view.AsNumber();
-    if (!std::isfinite(value)) view.Fail("expected a finite number");
-    return static_cast<float>(value);
-}
+using readers::ReadMarker;
+using readers::ReadPoints;
+using readers::ReadPositive;
 
-float ReadPositive(const DataView& view) {
-    const float value = ReadFloat(view);
-    if (!(value > 0.0f)) view.Fail("must be above 0");
-    return value;
-}
-
-Vector3 ReadVector(const DataView& view) {
-    if (view.Size() != 3) view.Fail("expected [x, y, z]");
-    return {ReadFloat(view.At(0)), ReadFloat(view.At(1)), ReadFloat(view.At(2))};
-}
-
-std::vector<Vector3> ReadPoints(const DataView& view) {
-    std::vector<Vector3> points;
-    for (std::size_t i = 0; i < view.Size(); ++i)
-        points.push_back(ReadVector(view.At(i)));
-    return points;
-}
-
-Mission1Marker ReadMarker(const DataView& view) {
-    Mission1Marker marker;
-    marker.position = ReadVector(view.Required("position"));
-    if (auto yaw = view.Optional("yaw")) marker.yaw = ReadFloat(*yaw);
-    return marker;
-}
-
-std::vector<Mission1Box> ReadBoxes(const DataView& level, std::string_view key) {
-    std::vector<Mission1Box> boxes;
-    if (auto list = level.Optional(key))
-        for (std::size_t i = 0; i < list->Size(); ++i) {
-            const DataView v = list->At(i);
-            Mission1Box box;
-            box.center = ReadVector(v.Required("center"));
-            box.size = ReadVector(v.Required("size"));
-            if (!(box.size.x > 0 && box.size.y > 0 && box.size.z > 0))
-                v.Required("size").Fail("every side must be above 0");
-            if (auto yaw = v.Optional("yaw")) box.yaw = ReadFloat(*yaw);
-            boxes.push_back(box);
-        }
-    return boxes;
-}
+constexpr std::string_view kBoxSizeFault = "every side must be above 0";
 
 std::string ReadKind(const DataView& v, std::initializer_list<std::string_view> allowed) {
     auto kind = v.Optional("kind");
@@ -81,8 +40,8 @@ BonusData ReadData(const DataFile& file) {
     const DataView root(file);
     BonusData data;
     if (auto half = root.Optional("groundHalfSize")) data.groundHalfSize = ReadPositive(*half);
-    data.walls = ReadBoxes(root, "walls");
-    data.cover = ReadBoxes(root, "cover");
+    data.walls = readers::ReadBoxes(root, "walls", kBoxSizeFault);
+    data.cover = readers::ReadBoxes(root, "cover", kBoxSizeFault);
     data.PlayerStartPos = ReadMarker(root.Required("PlayerStartPos"));
     if (auto list = root.Optional("scripted"))
         for (std::size_t i = 0; i < list->Size(); ++i) {

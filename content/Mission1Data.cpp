@@ -5,17 +5,15 @@
 #include <string_view>
 #include <utility>
 
+#include "content/DataReaders.h"
 #include "content/MissionCatalogue.h"
 #include "platform/services/data_file.h"
 
 namespace sable {
 namespace {
 
-float ReadFloat(const DataView& view) {
-    const double value = view.AsNumber();
-    if (!std::isfinite(value)) view.Fail("expected a finite number");
-    return static_cast<float>(value);
-}
+using readers::OptionalBool;
+using readers::ReadFloat;
 
 std::string Number(float value) {
     std::string text = std::to_string(value);
@@ -91,11 +89,6 @@ std::optional<float> OptionalNonNegative(const DataView& object, std::string_vie
     return std::nullopt;
 }
 
-bool OptionalBool(const DataView& object, std::string_view key) {
-    if (auto view = object.Optional(key)) return view->AsBool();
-    return false;
-}
-
 Mission1Marker ReadMarker(const DataView& view) {
     Mission1Marker marker;
     marker.position = ReadVector(view.Required("position"));
@@ -130,17 +123,6 @@ Mission1Soldier::Kind ReadKind(const DataView& view) {
     view.Fail("unknown soldier kind \"" + kind + "\" (expected \"rifle\" or \"rocket\")");
 }
 
-LoopType ReadLoopType(const DataView& view) {
-    static constexpr std::pair<std::string_view, LoopType> kNames[] = {
-        {"none", LoopType::none},     {"loop", LoopType::loop}, {"pingPong", LoopType::pingPong},
-        {"random", LoopType::random}, {"AI", LoopType::AI},
-    };
-    const std::string name = view.AsString();
-    for (const auto& [text, type] : kNames)
-        if (name == text) return type;
-    view.Fail("unknown loop type \"" + name + "\" (expected none, loop, pingPong, random or AI)");
-}
-
 std::vector<int> ReadTactics(const DataView& view) {
     SizeAtMost(view, kMission1MaxPoints, "tactic codes");
     std::vector<int> tactics = view.AsIntArray();
@@ -163,7 +145,7 @@ Mission1Soldier ReadSoldier(const DataView& view) {
     if (soldier.attackPositions.empty())
         attack.Fail("a soldier needs at least one attack position");
     soldier.tactics = ReadTactics(view.Required("tactics"));
-    if (auto loop = view.Optional("loopType")) soldier.loopType = ReadLoopType(*loop);
+    if (auto loop = view.Optional("loopType")) soldier.loopType = readers::ReadLoopType(*loop);
     if (auto paused = view.Optional("pausedTime")) soldier.pausedTime = ReadRange(*paused);
     if (auto delay = view.Optional("attackDelay")) soldier.attackDelay = ReadRange(*delay);
     if (auto delay = view.Optional("fireDelay")) soldier.fireDelay = ReadRange(*delay);
@@ -313,21 +295,7 @@ Mission1Data ParseMission1Data(const std::filesystem::path& file, std::string_vi
 void CheckCatalogueLevelsDescribed(const Mission1Data& data, const std::filesystem::path& file,
                                    const std::vector<Mission>& catalogue,
                                    std::string_view sceneName) {
-    std::string missing;
-    for (const Mission& mission : catalogue) {
-        std::string levels;
-        for (std::size_t n = 0; n < mission.MSG.size() && n < mission.SceneName.size(); ++n)
-            if (mission.SceneName[n] == sceneName && n >= data.levels.size())
-                levels += (levels.empty() ? "" : ", ") + std::to_string(n + 1);
-        if (!levels.empty())
-            missing += (missing.empty() ? "" : "; ") + ("\"" + mission.MissionName + "\" level") +
-                       (levels.find(',') != std::string::npos ? "s " : " ") + levels;
-    }
-    if (!missing.empty())
-        throw DataError(file, "/levels",
-                        "describes " + std::to_string(data.levels.size()) +
-                            " levels, but the catalogue plays more in the scene \"" +
-                            std::string(sceneName) + "\": no description for " + missing);
+    readers::CheckLevelsDescribed(data.levels.size(), file, catalogue, sceneName);
 }
 
 }  // namespace sable

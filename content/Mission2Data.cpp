@@ -1,9 +1,9 @@
 #include "content/Mission2Data.h"
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
+#include "content/DataReaders.h"
 #include "content/MissionCatalogue.h"
 #include "content/PlayerTemplate.h"
 #include "platform/services/data_file.h"
@@ -11,75 +11,16 @@
 namespace sable {
 namespace {
 
-float ReadFloat(const DataView& view) {
-    const double value = view.AsNumber();
-    if (!std::isfinite(value)) view.Fail("expected a finite number");
-    return static_cast<float>(value);
-}
+using readers::OptionalBool;
+using readers::OptionalNonNegative;
+using readers::OptionalPositive;
+using readers::ReadMarker;
+using readers::ReadNonNegative;
+using readers::ReadPoints;
+using readers::ReadPositive;
+using readers::ReadVector;
 
-float ReadPositive(const DataView& view) {
-    const float value = ReadFloat(view);
-    if (!(value > 0.0f)) view.Fail("must be above 0");
-    return value;
-}
-
-float ReadNonNegative(const DataView& view) {
-    const float value = ReadFloat(view);
-    if (value < 0.0f) view.Fail("must not be negative");
-    return value;
-}
-
-std::optional<float> OptionalPositive(const DataView& object, std::string_view key) {
-    if (auto view = object.Optional(key)) return ReadPositive(*view);
-    return std::nullopt;
-}
-
-std::optional<float> OptionalNonNegative(const DataView& object, std::string_view key) {
-    if (auto view = object.Optional(key)) return ReadNonNegative(*view);
-    return std::nullopt;
-}
-
-bool OptionalBool(const DataView& object, std::string_view key) {
-    if (auto view = object.Optional(key)) return view->AsBool();
-    return false;
-}
-
-Vector3 ReadVector(const DataView& view) {
-    if (view.Size() != 3) view.Fail("expected [x, y, z]");
-    return {ReadFloat(view.At(0)), ReadFloat(view.At(1)), ReadFloat(view.At(2))};
-}
-
-std::vector<Vector3> ReadPoints(const DataView& view) {
-    std::vector<Vector3> points;
-    for (std::size_t i = 0; i < view.Size(); ++i)
-        points.push_back(ReadVector(view.At(i)));
-    return points;
-}
-
-Mission1Marker ReadMarker(const DataView& view) {
-    Mission1Marker marker;
-    marker.position = ReadVector(view.Required("position"));
-    if (auto yaw = view.Optional("yaw")) marker.yaw = ReadFloat(*yaw);
-    return marker;
-}
-
-std::vector<Mission1Box> ReadBoxes(const DataView& level, std::string_view key) {
-    std::vector<Mission1Box> boxes;
-    auto list = level.Optional(key);
-    if (!list) return boxes;
-    for (std::size_t i = 0; i < list->Size(); ++i) {
-        const DataView item = list->At(i);
-        Mission1Box box;
-        box.center = ReadVector(item.Required("center"));
-        const DataView size = item.Required("size");
-        box.size = ReadVector(size);
-        if (!(box.size.x > 0 && box.size.y > 0 && box.size.z > 0))
-            size.Fail("every extent must be above 0");
-        if (auto yaw = item.Optional("yaw")) box.yaw = ReadFloat(*yaw);
-        boxes.push_back(box);
-    }
-    return boxes;
-}
+constexpr std::string_view kBoxSizeFault = "every extent must be above 0";
 
 std::vector<float> ReadRange(const DataView& view) {
     if (view.Size() != 2) view.Fail("expected [minimum, maximum]");
@@ -87,17 +28,6 @@ std::vector<float> ReadRange(const DataView& view) {
     const float high = ReadNonNegative(view.At(1));
     if (high < low) view.Fail("the maximum is below the minimum");
     return {low, high};
-}
-
-LoopType ReadLoopType(const DataView& view) {
-    static constexpr std::pair<std::string_view, LoopType> kNames[] = {
-        {"none", LoopType::none},     {"loop", LoopType::loop}, {"pingPong", LoopType::pingPong},
-        {"random", LoopType::random}, {"AI", LoopType::AI},
-    };
-    const std::string name = view.AsString();
-    for (const auto& [text, type] : kNames)
-        if (name == text) return type;
-    view.Fail("unknown loop type \"" + name + "\" (expected none, loop, pingPong, random or AI)");
 }
 
 Mission1Soldier ReadSoldier(const DataView& view) {
@@ -123,7 +53,7 @@ Mission1Soldier ReadSoldier(const DataView& view) {
         if (soldier.tactics[i] < TacticCode::MoveOn || soldier.tactics[i] > TacticCode::CrouchFire)
             tacticsView.At(i).Fail("tactic code " + std::to_string(soldier.tactics[i]) +
                                    " is not one of 0, 1, 2, 3");
-    if (auto loop = view.Optional("loopType")) soldier.loopType = ReadLoopType(*loop);
+    if (auto loop = view.Optional("loopType")) soldier.loopType = readers::ReadLoopType(*loop);
     if (auto paused = view.Optional("pausedTime")) soldier.pausedTime = ReadRange(*paused);
     if (auto delay = view.Optional("attackDelay")) soldier.attackDelay = ReadRange(*delay);
     if (auto delay = view.Optional("fireDelay")) soldier.fireDelay = ReadRange(*delay);
@@ -218,8 +148,8 @@ Mission2Level ReadLevel(const DataView& view) {
     level.LevelName = view.Required("LevelName").AsString();
     if (auto type = view.Optional("levelType")) level.levelType = ReadLevelType(*type);
     if (auto ground = OptionalPositive(view, "groundHalfSize")) level.groundHalfSize = *ground;
-    level.walls = ReadBoxes(view, "walls");
-    level.cover = ReadBoxes(view, "cover");
+    level.walls = readers::ReadBoxes(view, "walls", kBoxSizeFault);
+    level.cover = readers::ReadBoxes(view, "cover", kBoxSizeFault);
     level.playerPos = ReadMarker(view.Required("playerPos"));
     if (auto positions = view.Optional("PlayerPos"))
         for (std::size_t i = 0; i < positions->Size(); ++i)
@@ -341,21 +271,7 @@ Mission2Data LoadMission2Data(const std::filesystem::path& levelsFile,
 void CheckCatalogueLevelsDescribed(const Mission2Data& data, const std::filesystem::path& file,
                                    const std::vector<Mission>& catalogue,
                                    std::string_view sceneName) {
-    std::string missing;
-    for (const Mission& mission : catalogue) {
-        std::string levels;
-        for (std::size_t n = 0; n < mission.MSG.size() && n < mission.SceneName.size(); ++n)
-            if (mission.SceneName[n] == sceneName && n >= data.levels.size())
-                levels += (levels.empty() ? "" : ", ") + std::to_string(n + 1);
-        if (!levels.empty())
-            missing += (missing.empty() ? "" : "; ") + ("\"" + mission.MissionName + "\" level") +
-                       (levels.find(',') != std::string::npos ? "s " : " ") + levels;
-    }
-    if (!missing.empty())
-        throw DataError(file, "/levels",
-                        "describes " + std::to_string(data.levels.size()) +
-                            " levels, but the catalogue plays more in the scene \"" +
-                            std::string(sceneName) + "\": no description for " + missing);
+    readers::CheckLevelsDescribed(data.levels.size(), file, catalogue, sceneName);
 }
 
 Mission2Data ParseMission2Data(const std::filesystem::path& levelsFile, std::string_view levels,

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "content/Builders.h"
+#include "content/DataReaders.h"
 #include "content/LevelScene.h"
 #include "content/LevelStartCall.h"
 #include "content/NpcTemplates.h"
@@ -20,45 +21,11 @@ namespace {
 
 using build::Child;
 
-float ReadFloat(const DataView& view) {
-    const double value = view.AsNumber();
-    if (!std::isfinite(value)) view.Fail("expected a finite number");
-    return static_cast<float>(value);
-}
+using readers::ReadFloat;
+using readers::ReadMarker;
+using readers::ReadPositive;
 
-float ReadPositive(const DataView& view) {
-    const float value = ReadFloat(view);
-    if (!(value > 0.0f)) view.Fail("must be above 0");
-    return value;
-}
-
-Vector3 ReadVector(const DataView& view) {
-    if (view.Size() != 3) view.Fail("expected [x, y, z]");
-    return {ReadFloat(view.At(0)), ReadFloat(view.At(1)), ReadFloat(view.At(2))};
-}
-
-Mission1Marker ReadMarker(const DataView& view) {
-    Mission1Marker marker;
-    marker.position = ReadVector(view.Required("position"));
-    if (auto yaw = view.Optional("yaw")) marker.yaw = ReadFloat(*yaw);
-    return marker;
-}
-
-std::vector<Mission1Box> ReadBoxes(const DataView& level, std::string_view key) {
-    std::vector<Mission1Box> boxes;
-    if (auto list = level.Optional(key))
-        for (std::size_t i = 0; i < list->Size(); ++i) {
-            const DataView v = list->At(i);
-            Mission1Box box;
-            box.center = ReadVector(v.Required("center"));
-            box.size = ReadVector(v.Required("size"));
-            if (!(box.size.x > 0 && box.size.y > 0 && box.size.z > 0))
-                v.Required("size").Fail("every side must be above 0");
-            if (auto yaw = v.Optional("yaw")) box.yaw = ReadFloat(*yaw);
-            boxes.push_back(box);
-        }
-    return boxes;
-}
+constexpr std::string_view kBoxSizeFault = "every side must be above 0";
 
 SurvivalWave ReadWave(const DataView& v) {
     SurvivalWave wave;
@@ -84,8 +51,8 @@ SurvivalWave ReadWave(const DataView& v) {
 SurvivalLevel ReadLevel(const DataView& v) {
     SurvivalLevel level;
     if (auto half = v.Optional("groundHalfSize")) level.groundHalfSize = ReadPositive(*half);
-    level.walls = ReadBoxes(v, "walls");
-    level.cover = ReadBoxes(v, "cover");
+    level.walls = readers::ReadBoxes(v, "walls", kBoxSizeFault);
+    level.cover = readers::ReadBoxes(v, "cover", kBoxSizeFault);
     level.PlayerStartPos = ReadMarker(v.Required("PlayerStartPos"));
     const DataView points = v.Required("spawnPoints");
     if (points.Size() == 0) points.Fail("a survival level needs at least one spawn point");
