@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "content/Arena.h"
 #include "content/Builders.h"
 #include "content/DataReaders.h"
 #include "content/EnemyTemplates.h"
@@ -114,25 +115,12 @@ void BonusMission::EnemyDead(bool /*isSpecialEnemy*/) {
 
 void BuildBonusScene(const BonusData& data) {
     LevelSkeleton skeleton = BuildLevelSkeleton(false);
-    const float standHeight = skeleton.player.transform().position().y;
-    SceneObject& compound = Child(skeleton.levelsRoot, "Compound");
-    SceneObject& ground = Child(compound, "Ground");
-    ground.transform().SetLocalPosition({0, -0.5f, 0});
-    const float side = data.groundHalfSize * 2.0f;
-    ground.AddComponent<BoxCollider>().size = {side, 1.0f, side};
-    auto addBoxes = [&](const std::vector<Mission1Box>& boxes, const char* prefix) {
-        for (std::size_t i = 0; i < boxes.size(); ++i) {
-            SceneObject& box = Child(compound, prefix + std::to_string(i));
-            box.transform().SetLocalPosition(boxes[i].center);
-            box.transform().SetLocalRotation(Yaw(boxes[i].yaw));
-            box.AddComponent<BoxCollider>().size = boxes[i].size;
-        }
-    };
-    addBoxes(data.walls, "Wall_");
-    addBoxes(data.cover, "Cover_");
+    BuildArena(skeleton, "Compound",
+               {.groundHalfSize = data.groundHalfSize,
+                .walls = data.walls,
+                .cover = data.cover,
+                .playerStart = data.PlayerStartPos});
     SceneObject& player = skeleton.player;
-    player.transform().SetPositionAndRotation(
-        data.PlayerStartPos.position + Vector3{0, standHeight, 0}, Yaw(data.PlayerStartPos.yaw));
 
     SceneObject& paths = Child(skeleton.levelsRoot, "Paths");
     int placed = 0;

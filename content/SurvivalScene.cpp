@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "content/Arena.h"
 #include "content/Builders.h"
 #include "content/DataReaders.h"
 #include "content/LevelScene.h"
@@ -199,25 +200,11 @@ void BuildSurvivalScene(const SurvivalData& data, int levelNo) {
     const SurvivalLevel& level = data.levels[static_cast<std::size_t>(levelNo)];
 
     LevelSkeleton skeleton = BuildLevelSkeleton(false);
-    const float standHeight = skeleton.player.transform().position().y;
-    SceneObject& arena = Child(skeleton.levelsRoot, "Arena");
-    SceneObject& ground = Child(arena, "Ground");
-    ground.transform().SetLocalPosition({0, -0.5f, 0});
-    const float side = level.groundHalfSize * 2.0f;
-    ground.AddComponent<BoxCollider>().size = {side, 1.0f, side};
-    auto addBoxes = [&](const std::vector<Mission1Box>& boxes, const char* prefix) {
-        for (std::size_t i = 0; i < boxes.size(); ++i) {
-            SceneObject& box = Child(arena, prefix + std::to_string(i));
-            box.transform().SetLocalPosition(boxes[i].center);
-            box.transform().SetLocalRotation(Yaw(boxes[i].yaw));
-            box.AddComponent<BoxCollider>().size = boxes[i].size;
-        }
-    };
-    addBoxes(level.walls, "Wall_");
-    addBoxes(level.cover, "Cover_");
-
-    skeleton.player.transform().SetPositionAndRotation(
-        level.PlayerStartPos.position + Vector3{0, standHeight, 0}, Yaw(level.PlayerStartPos.yaw));
+    BuildArena(skeleton, "Arena",
+               {.groundHalfSize = level.groundHalfSize,
+                .walls = level.walls,
+                .cover = level.cover,
+                .playerStart = level.PlayerStartPos});
 
     SceneObject& flowObject = CreateObject("SurvivalMission");
     auto& spawner = flowObject.AddComponent<NPCSpawner>();

@@ -1,0 +1,41 @@
+#include "content/Arena.h"
+
+#include "content/Builders.h"
+#include "platform/physics/physics.h"
+
+namespace sable {
+namespace {
+
+Quaternion Yaw(float degrees) {
+    return Quaternion::Euler(0.0f, degrees, 0.0f);
+}
+
+void AddBoxes(SceneObject& arena, const std::vector<Mission1Box>& boxes, const char* prefix) {
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        SceneObject& box = build::Child(arena, prefix + std::to_string(i));
+        box.transform().SetLocalPosition(boxes[i].center);
+        box.transform().SetLocalRotation(Yaw(boxes[i].yaw));
+        box.AddComponent<BoxCollider>().size = boxes[i].size;
+    }
+}
+
+}  // namespace
+
+SceneObject& BuildArena(const LevelSkeleton& skeleton, const std::string& name,
+                        const ArenaLayout& layout) {
+    // The skeleton stands the player's capsule centre above the ground; the start marker names
+    // the feet.
+    const float standHeight = skeleton.player.transform().position().y;
+    SceneObject& arena = build::Child(skeleton.levelsRoot, name);
+    SceneObject& ground = build::Child(arena, "Ground");
+    ground.transform().SetLocalPosition({0, -0.5f, 0});
+    const float side = layout.groundHalfSize * 2.0f;
+    ground.AddComponent<BoxCollider>().size = {side, 1.0f, side};
+    AddBoxes(arena, layout.walls, "Wall_");
+    AddBoxes(arena, layout.cover, "Cover_");
+    skeleton.player.transform().SetPositionAndRotation(
+        layout.playerStart.position + Vector3{0, standHeight, 0}, Yaw(layout.playerStart.yaw));
+    return arena;
+}
+
+}  // namespace sable

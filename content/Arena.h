@@ -1,0 +1,26 @@
+// The open arena a one-area level stands in: a square ground, its walls and cover, and the
+// player at the start marker.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "content/LevelScene.h"
+#include "content/Mission1Data.h"
+#include "platform/core/scene.h"
+
+namespace sable {
+
+struct ArenaLayout {
+    float groundHalfSize = 0.0f;
+    const std::vector<Mission1Box>& walls;
+    const std::vector<Mission1Box>& cover;
+    const Mission1Marker& playerStart;  // the player's feet
+};
+
+// Builds `layout` under the skeleton's level root as the object `name` (ground "Ground", boxes
+// "Wall_<n>" and "Cover_<n>") and stands the skeleton's player at the start. Returns the arena.
+SceneObject& BuildArena(const LevelSkeleton& skeleton, const std::string& name,
+                        const ArenaLayout& layout);
+
+}  // namespace sable
