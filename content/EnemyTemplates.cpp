@@ -3,6 +3,7 @@
 #include <string>
 
 #include "content/Builders.h"
+#include "content/SoldierBody.h"
 #include "enemies/DestroyThis.h"
 #include "enemies/Enemy_Animation.h"
 #include "enemies/Enemy_Attack.h"
@@ -39,48 +40,6 @@ const Template* Load(std::string_view path) {
     return Resources::Load(path);
 }
 
-// One body part of a soldier. The living soldier's parts are the hit zones; the ragdoll body
-// has parts of the same names, so the dead body takes the living pose node by node.
-struct BodyPart {
-    const char* name;
-    Vector3 position;        // on the soldier, metres from its feet
-    float damageMultiplier;  // the zone's factor on every hit
-    bool head;               // a firearm's first hit here is a head shot
-    int shape;               // 0 box, 1 sphere, 2 capsule
-    Vector3 size;            // box size; x = radius and y = height for the others
-    float mass;              // kg, of the ragdoll part
-};
-
-const BodyPart kBodyParts[] = {
-    {"Hips", {0, 1.1f, 0}, 1.0f, false, 0, {0.45f, 0.6f, 0.3f}, 30.0f},
-    {"Head", {0, 1.65f, 0}, 2.0f, true, 1, {0.13f, 0, 0}, 5.0f},
-    {"LeftArm", {-0.3f, 1.15f, 0}, 0.6f, false, 2, {0.07f, 0.6f, 0}, 4.0f},
-    {"RightArm", {0.3f, 1.15f, 0}, 0.6f, false, 2, {0.07f, 0.6f, 0}, 4.0f},
-    {"LeftLeg", {-0.12f, 0.45f, 0}, 0.6f, false, 2, {0.09f, 0.9f, 0}, 8.0f},
-    {"RightLeg", {0.12f, 0.45f, 0}, 0.6f, false, 2, {0.09f, 0.9f, 0}, 8.0f},
-};
-
-Collider& AddShape(SceneObject& part, const BodyPart& p) {
-    switch (p.shape) {
-        case 1: {
-            auto& sphere = part.AddComponent<SphereCollider>();
-            sphere.radius = p.size.x;
-            return sphere;
-        }
-        case 2: {
-            auto& capsule = part.AddComponent<CapsuleCollider>();
-            capsule.radius = p.size.x;
-            capsule.height = p.size.y;
-            return capsule;
-        }
-        default: {
-            auto& box = part.AddComponent<BoxCollider>();
-            box.size = p.size;
-            return box;
-        }
-    }
-}
-
 // The body model: an animator that declares every parameter the soldiers' events set.
 void BuildBodyModel(SceneObject& root) {
     auto& animator = Child(root, "Body").AddComponent<Animator>();
@@ -95,11 +54,10 @@ void BuildBodyModel(SceneObject& root) {
 // Living hit zones: trigger colliders on kinematic limbs, so the soldier's agent walks them
 // through the world; at death the ragdoll activation makes them solid and physical.
 void BuildHitZones(SceneObject& root, Enemy_Health& health) {
-    for (const BodyPart& p : kBodyParts) {
-        SceneObject& part = Child(root, p.name);
-        part.SetLayer(kEnemyLayer);
-        part.transform().SetLocalPosition(p.position);
-        AddShape(part, p).isTrigger = true;
+    for (const SoldierBodyPart& p : SoldierBodyParts()) {
+        Collider& shape = AddSoldierBodyPart(root, p, kEnemyLayer);
+        shape.isTrigger = true;
+        SceneObject& part = shape.gameObject();
         auto& body = part.AddComponent<Rigidbody>();
         body.mass = p.mass;
         body.isKinematic = true;
@@ -200,11 +158,8 @@ constexpr float kRagdollAngularDrag = 3.0f;
 // The body left behind: the same parts, loose, on the ragdoll layer the death push looks for.
 void BuildSoldierRagdoll(SceneObject& root) {
     root.AddComponent<RemoveBody>();
-    for (const BodyPart& p : kBodyParts) {
-        SceneObject& part = Child(root, p.name);
-        part.SetLayer(Enemy_Health::kRagdollLayer);
-        part.transform().SetLocalPosition(p.position);
-        AddShape(part, p);
+    for (const SoldierBodyPart& p : SoldierBodyParts()) {
+        SceneObject& part = AddSoldierBodyPart(root, p, Enemy_Health::kRagdollLayer).gameObject();
         Rigidbody& body = part.AddComponent<Rigidbody>();
         body.mass = p.mass;
         // The limbs are loose (no joints hold them), so a head or an arm would roll on and on;

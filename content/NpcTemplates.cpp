@@ -3,6 +3,7 @@
 #include <string>
 
 #include "content/Builders.h"
+#include "content/SoldierBody.h"
 #include "enemies/Enemy_Animation.h"
 #include "enemies/Enemy_Health.h"
 #include "enemies/Enemy_Master.h"
@@ -35,55 +36,20 @@ using build::Child;
 // the player's view of enemies.
 constexpr int kDeadLayer = Enemy_Health::kRagdollLayer;
 
-struct BodyPart {
-    const char* name;
-    Vector3 position;        // metres from the feet
-    float damageMultiplier;  // on the player's hits
-    bool head;               // a killing shot here is a head shot
-    int shape;               // 0 box, 1 sphere, 2 capsule
-    Vector3 size;            // box size; x = radius and y = height for the others
-    float mass;
-};
-
-const BodyPart kBodyParts[] = {
-    {"Hips", {0, 1.1f, 0}, 1.0f, false, 0, {0.45f, 0.6f, 0.3f}, 30.0f},
-    {"Head", {0, 1.65f, 0}, 2.0f, true, 1, {0.13f, 0, 0}, 5.0f},
-    {"LeftArm", {-0.3f, 1.15f, 0}, 0.6f, false, 2, {0.07f, 0.6f, 0}, 4.0f},
-    {"RightArm", {0.3f, 1.15f, 0}, 0.6f, false, 2, {0.07f, 0.6f, 0}, 4.0f},
-    {"LeftLeg", {-0.12f, 0.45f, 0}, 0.6f, false, 2, {0.09f, 0.9f, 0}, 8.0f},
-    {"RightLeg", {0.12f, 0.45f, 0}, 0.6f, false, 2, {0.09f, 0.9f, 0}, 8.0f},
-};
-
-Collider& AddShape(SceneObject& part, const BodyPart& p) {
-    switch (p.shape) {
-        case 1: {
-            auto& sphere = part.AddComponent<SphereCollider>();
-            sphere.radius = p.size.x;
-            return sphere;
-        }
-        case 2: {
-            auto& capsule = part.AddComponent<CapsuleCollider>();
-            capsule.radius = p.size.x;
-            capsule.height = p.size.y;
-            return capsule;
-        }
-        default: {
-            auto& box = part.AddComponent<BoxCollider>();
-            box.size = p.size;
-            box.navigationStatic = false;
-            return box;
-        }
-    }
+// A body part that never counts as level geometry for the navigation mesh.
+Collider& NpcBodyPart(SceneObject& root, const SoldierBodyPart& p, int layer) {
+    Collider& shape = AddSoldierBodyPart(root, p, layer);
+    shape.navigationStatic = false;
+    return shape;
 }
 
 // Hit zones: trigger colliders with the package's body-part damage. `withBodies` gives each a
 // kinematic rigid body, so the soldier can fall as a ragdoll.
 void BuildHitZones(SceneObject& root, bool withBodies) {
-    for (const BodyPart& p : kBodyParts) {
-        SceneObject& part = Child(root, p.name);
-        part.SetLayer(kNpcLayer);
-        part.transform().SetLocalPosition(p.position);
-        AddShape(part, p).isTrigger = true;
+    for (const SoldierBodyPart& p : SoldierBodyParts()) {
+        Collider& shape = NpcBodyPart(root, p, kNpcLayer);
+        shape.isTrigger = true;
+        SceneObject& part = shape.gameObject();
         if (withBodies) {
             auto& body = part.AddComponent<Rigidbody>();
             body.mass = p.mass;
@@ -223,11 +189,8 @@ void BuildPackageAISoldier(SceneObject& root) {
 // The body left behind: the same parts, loose, on the layer of the dead.
 void BuildDeadBody(SceneObject& root) {
     root.AddComponent<RemoveBody>();
-    for (const BodyPart& p : kBodyParts) {
-        SceneObject& part = Child(root, p.name);
-        part.SetLayer(kDeadLayer);
-        part.transform().SetLocalPosition(p.position);
-        AddShape(part, p);
+    for (const SoldierBodyPart& p : SoldierBodyParts()) {
+        SceneObject& part = NpcBodyPart(root, p, kDeadLayer).gameObject();
         Rigidbody& body = part.AddComponent<Rigidbody>();
         body.mass = p.mass;
         body.angularDrag = 3.0f;
