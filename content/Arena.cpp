@@ -21,18 +21,26 @@ void AddBoxes(SceneObject& arena, const std::vector<Mission1Box>& boxes, const c
 
 }  // namespace
 
+SceneObject& BuildLevelGeometry(SceneObject& parent, const std::string& name,
+                                float groundHalfSize, const std::vector<Mission1Box>& walls,
+                                const std::vector<Mission1Box>& cover) {
+    SceneObject& geometry = build::Child(parent, name);
+    SceneObject& ground = build::Child(geometry, "Ground");
+    ground.transform().SetLocalPosition({0, -0.5f, 0});
+    const float side = groundHalfSize * 2.0f;
+    ground.AddComponent<BoxCollider>().size = {side, 1.0f, side};
+    AddBoxes(geometry, walls, "Wall_");
+    AddBoxes(geometry, cover, "Cover_");
+    return geometry;
+}
+
 SceneObject& BuildArena(const LevelSkeleton& skeleton, const std::string& name,
                         const ArenaLayout& layout) {
     // The skeleton stands the player's capsule centre above the ground; the start marker names
     // the feet.
     const float standHeight = skeleton.player.transform().position().y;
-    SceneObject& arena = build::Child(skeleton.levelsRoot, name);
-    SceneObject& ground = build::Child(arena, "Ground");
-    ground.transform().SetLocalPosition({0, -0.5f, 0});
-    const float side = layout.groundHalfSize * 2.0f;
-    ground.AddComponent<BoxCollider>().size = {side, 1.0f, side};
-    AddBoxes(arena, layout.walls, "Wall_");
-    AddBoxes(arena, layout.cover, "Cover_");
+    SceneObject& arena = BuildLevelGeometry(skeleton.levelsRoot, name, layout.groundHalfSize,
+                                            layout.walls, layout.cover);
     skeleton.player.transform().SetPositionAndRotation(
         layout.playerStart.position + Vector3{0, standHeight, 0}, Yaw(layout.playerStart.yaw));
     return arena;

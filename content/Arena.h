@@ -18,8 +18,14 @@ struct ArenaLayout {
     const Mission1Marker& playerStart;  // the player's feet
 };
 
-// Builds `layout` under the skeleton's level root as the object `name` (ground "Ground", boxes
-// "Wall_<n>" and "Cover_<n>") and stands the skeleton's player at the start. Returns the arena.
+// Builds the ground of `groundHalfSize` and the boxes under `parent` as the object `name`
+// (ground "Ground", boxes "Wall_<n>" and "Cover_<n>"). Returns it.
+SceneObject& BuildLevelGeometry(SceneObject& parent, const std::string& name,
+                                float groundHalfSize, const std::vector<Mission1Box>& walls,
+                                const std::vector<Mission1Box>& cover);
+
+// Builds `layout` under the skeleton's level root as the object `name` (as the level geometry
+// above) and stands the skeleton's player at the start. Returns the arena.
 SceneObject& BuildArena(const LevelSkeleton& skeleton, const std::string& name,
                         const ArenaLayout& layout);
 

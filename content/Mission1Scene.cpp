@@ -5,8 +5,10 @@
 #include <utility>
 #include <vector>
 
+#include "content/Arena.h"
 #include "content/Builders.h"
 #include "content/EnemyTemplates.h"
+#include "content/EnemyVehicleSetup.h"
 #include "content/LevelScene.h"
 #include "content/LevelStartCall.h"
 #include "content/PlayerVahicleRocketHit.h"
@@ -54,23 +56,8 @@ struct LevelContext {
     SceneObject& paths;  // path containers; kept out of the wave groups, whose children count
 };
 
-void AddBox(SceneObject& parent, std::string name, const Mission1Box& box) {
-    SceneObject& object = Child(parent, std::move(name));
-    object.transform().SetLocalPosition(box.center);
-    object.transform().SetLocalRotation(Yaw(box.yaw));
-    object.AddComponent<BoxCollider>().size = box.size;
-}
-
 void BuildGeometry(const LevelContext& ctx, const Mission1Level& level) {
-    SceneObject& geometry = Child(ctx.root, "Geometry");
-    SceneObject& ground = Child(geometry, "Ground");
-    ground.transform().SetLocalPosition({0, -0.5f, 0});
-    const float side = level.groundHalfSize * 2.0f;
-    ground.AddComponent<BoxCollider>().size = {side, 1.0f, side};
-    for (std::size_t i = 0; i < level.walls.size(); ++i)
-        AddBox(geometry, "Wall_" + std::to_string(i), level.walls[i]);
-    for (std::size_t i = 0; i < level.cover.size(); ++i)
-        AddBox(geometry, "Cover_" + std::to_string(i), level.cover[i]);
+    BuildLevelGeometry(ctx.root, "Geometry", level.groundHalfSize, level.walls, level.cover);
 }
 
 SceneObject& AddMarker(SceneObject& parent, std::string name, const Mission1Marker& marker,
@@ -116,44 +103,6 @@ void SetupSoldier(SceneObject& soldier, const LevelContext& ctx, const Mission1S
     }
     // The template cannot know the level's player: its rockets home on the one of this scene.
     if (WeaponLauncher* launcher = controller->RocketLauncher.Get()) launcher->target = &ctx.player;
-}
-
-// nullptr when the vehicle template is not registered (the load has said so in the log).
-SceneObject* BuildEnemyVehicle(SceneObject& wave, const LevelContext& ctx,
-                               const Mission1EnemyVehicle& data) {
-    const Template* tmpl = Resources::Load(kEnemyVehiclePath);
-    if (!tmpl) return nullptr;
-    SceneObject& vehicle = Instantiate(*tmpl, ctx.origin + data.spawn.position, Yaw(data.spawn.yaw),
-                                       &wave.transform());
-    vehicle.SetName("EnemyVehicle");
-    WaypointPath& path = AddPath(ctx, "EnemyVehiclePath", data.path);
-    auto* follower = vehicle.GetComponent<PathFollower>();
-    auto* controller = vehicle.GetComponent<Enemy_VahicleController>();
-    if (follower) {
-        follower->pathContainer = &path;
-        follower->speed = data.speed;
-        follower->pathType = PathType::CatmullRom;
-        const int fire =
-            data.firePoint < 0 ? static_cast<int>(data.path.size()) - 1 : data.firePoint;
-        while (static_cast<int>(follower->events.size()) <= fire)
-            follower->events.emplace_back();
-        Ref<Enemy_VahicleController> ref(controller);
-        follower->events[fire].Add([ref] {
-            if (Enemy_VahicleController* v = ref.Get()) v->VahicleReachedToPointOfFire();
-        });
-    }
-    if (controller) {
-        controller->Target = &ctx.player;
-        controller->MainCanvas = ctx.canvas;
-        // The wave that shows the vehicle also starts its path: it sets off at once rather than
-        // turning back to its first waypoint when its own delayed start comes.
-        controller->AlertDelay = 0.0f;
-        if (data.fireDelay) controller->fireDelay = *data.fireDelay;
-        if (data.health) controller->enemyHealth = *data.health;
-        if (WeaponLauncher* launcher = controller->WeaponLauncher.Get())
-            launcher->target = &ctx.player;
-    }
-    return &vehicle;
 }
 
 // The carrier the player rides: it is the level's start marker, moved along each wave's ride
@@ -225,7 +174,12 @@ Level BuildLevelContent(const LevelContext& ctx, const Mission1Level& data) {
         // The vehicle belongs to the first wave that sends it in: it counts among that wave's
         // enemies and is shown (and sets off) with it.
         if (data.enemyVehicle && wave.VahicleStartWaveNo != 0 && !vehiclePlaced) {
-            if (SceneObject* vehicle = BuildEnemyVehicle(group, ctx, *data.enemyVehicle))
+            if (SceneObject* vehicle = PlaceEnemyVehicle({.wave = group,
+                                                   .paths = ctx.paths,
+                                                   .origin = ctx.origin,
+                                                   .player = &ctx.player,
+                                                   .canvas = ctx.canvas},
+                                                  *data.enemyVehicle))
                 level.EnemyVahilce = vehicle->GetComponent<PathFollower>();
             vehiclePlaced = true;
         }

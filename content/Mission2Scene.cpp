@@ -4,7 +4,9 @@
 #include <utility>
 #include <vector>
 
+#include "content/Arena.h"
 #include "content/Builders.h"
+#include "content/EnemyVehicleSetup.h"
 #include "content/EnemyTemplates.h"
 #include "content/LevelScene.h"
 #include "content/LevelStartCall.h"
@@ -210,39 +212,6 @@ void AddTactical(Builder& b, SceneObject& group, const Mission2Tactical& data) {
     ConfigureNpcSoldier(soldier, setup);
 }
 
-void AddVehicle(Builder& b, SceneObject& wave, const Mission1EnemyVehicle& data) {
-    const Template* tmpl = Resources::Load(kEnemyVehiclePath);
-    if (!tmpl) return;
-    SceneObject& vehicle =
-        Instantiate(*tmpl, data.spawn.position, Yaw(data.spawn.yaw), &wave.transform());
-    vehicle.SetName("EnemyVehicle");
-    WaypointPath& path = AddPath(b, "EnemyVehiclePath", data.path);
-    auto* follower = vehicle.GetComponent<PathFollower>();
-    auto* controller = vehicle.GetComponent<Enemy_VahicleController>();
-    if (follower) {
-        follower->pathContainer = &path;
-        follower->speed = data.speed;
-        follower->pathType = PathType::CatmullRom;
-        const int fire =
-            data.firePoint < 0 ? static_cast<int>(data.path.size()) - 1 : data.firePoint;
-        while (static_cast<int>(follower->events.size()) <= fire)
-            follower->events.emplace_back();
-        Ref<Enemy_VahicleController> ref(controller);
-        follower->events[static_cast<std::size_t>(fire)].Add([ref] {
-            if (Enemy_VahicleController* v = ref.Get()) v->VahicleReachedToPointOfFire();
-        });
-    }
-    if (controller) {
-        if (b.player) controller->Target = b.player;
-        controller->MainCanvas = b.canvas;
-        controller->AlertDelay = 0.0f;
-        if (data.fireDelay) controller->fireDelay = *data.fireDelay;
-        if (data.health) controller->enemyHealth = *data.health;
-        if (WeaponLauncher* launcher = controller->WeaponLauncher.Get())
-            if (b.player) launcher->target = b.player;
-    }
-}
-
 void AddBomb(Builder& b, _LevelManager& flow, const Mission2Bomb& data, int index) {
     SceneObject& bomb = Child(b.root, "Bomb_" + std::to_string(index));
     bomb.transform().SetLocalPosition(data.position + Vector3{0, kBombSize.y * 0.5f, 0});
@@ -347,7 +316,10 @@ void BuildLevelObject(SceneObject& root, const Mission2Data& all, int levelNo) {
             AddTarget(b, group, wave.targets[i], waveName + "_Target_" + std::to_string(i));
         for (const Mission2Tactical& soldier : wave.tactical)
             AddTactical(b, group, soldier);
-        if (wave.vehicle && data.enemyVehicle) AddVehicle(b, group, *data.enemyVehicle);
+        if (wave.vehicle && data.enemyVehicle)
+            PlaceEnemyVehicle(
+                {.wave = group, .paths = b.paths, .player = b.player, .canvas = b.canvas},
+                *data.enemyVehicle);
         level.Enemies.emplace_back(&group);
         level.nextWave.push_back(wave.nextWave + (wave.soldiers.empty() ? 0 : extra));
         level.PlayerMove.push_back(wave.PlayerMove);
@@ -388,13 +360,6 @@ void BuildLevelObject(SceneObject& root, const Mission2Data& all, int levelNo) {
     }
 }
 
-void AddBox(SceneObject& parent, std::string name, const Mission1Box& box) {
-    SceneObject& object = Child(parent, std::move(name));
-    object.transform().SetLocalPosition(box.center);
-    object.transform().SetLocalRotation(Yaw(box.yaw));
-    object.AddComponent<BoxCollider>().size = box.size;
-}
-
 Text& PlacedLabel(SceneObject& parent, std::string name, Vector2 anchor, Vector2 position,
                   Vector2 size, std::string text = "") {
     Text& label = Label(parent, std::move(name), std::move(text));
@@ -411,15 +376,8 @@ void BuildScene(const Mission2Data& data) {
     const Mission2Level& level = data.levels[static_cast<std::size_t>(selected)];
 
     LevelSkeleton skeleton = BuildLevelSkeleton(false);
-    SceneObject& geometry = Child(skeleton.levelsRoot, "Geometry");
-    SceneObject& ground = Child(geometry, "Ground");
-    ground.transform().SetLocalPosition({0, -0.5f, 0});
-    const float side = level.groundHalfSize * 2.0f;
-    ground.AddComponent<BoxCollider>().size = {side, 1.0f, side};
-    for (std::size_t i = 0; i < level.walls.size(); ++i)
-        AddBox(geometry, "Wall_" + std::to_string(i), level.walls[i]);
-    for (std::size_t i = 0; i < level.cover.size(); ++i)
-        AddBox(geometry, "Cover_" + std::to_string(i), level.cover[i]);
+    BuildLevelGeometry(skeleton.levelsRoot, "Geometry", level.groundHalfSize, level.walls,
+                       level.cover);
     skeleton.player.transform().SetPosition(
         level.playerPos.position + Vector3{0, skeleton.player.transform().position().y, 0});
 
