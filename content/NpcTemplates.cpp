@@ -90,6 +90,9 @@ void BuildHitZones(SceneObject& root, bool withBodies) {
             body.isKinematic = true;
             body.useGravity = false;
             body.angularDrag = 3.0f;
+            // Switched on when the soldier falls: standing, the zones move with the soldier as
+            // plain colliders, and a crowd of soldiers does not keep the physics busy.
+            body.SetEnabled(false);
         }
         auto& zone = part.AddComponent<LocationDamage>();
         zone.damageMultiplier = p.damageMultiplier;

@@ -176,6 +176,7 @@ void EnemyAIDamage::Update() {
     IgnorePlayer(gameObject());
     for (const Ref<Rigidbody>& b : bodies)
         if (Rigidbody* body = b.Get()) {
+            body->SetEnabled(true);
             body->isKinematic = false;
             body->useGravity = true;
             // The living hit zones are triggers; a fallen body lies on the ground.
