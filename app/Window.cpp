@@ -25,6 +25,7 @@
 #include "mission_play/MissionManager.h"
 #include "mission_play/PrefKeys.h"
 #include "mission_play/StoreManager.h"
+#include "platform/ads/ad_network.h"
 #include "platform/audio/audio_output.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -324,6 +325,8 @@ int RunFrontEnd(const GlobalOptions& global, const PlayOptions& play, FrontEndOp
             }
         }
 
+        // A person closes the adverts; for the bot and a replay they end by themselves.
+        AdNetworkKit::SetPersonWatching(options.person && options.window);
         Trace trace(traceText);
         // After the save is in place: the replay's copy of it is not a write of the game's.
         trace.Attach(store ? *store : PlayerPrefs::Store());
