@@ -1,6 +1,10 @@
 #include "content/Arena.h"
 
+#include <utility>
+
 #include "content/Builders.h"
+#include "content/LevelStartCall.h"
+#include "mission_play/InGameUIController.h"
 #include "platform/physics/physics.h"
 
 namespace sable {
@@ -44,6 +48,22 @@ SceneObject& BuildArena(const LevelSkeleton& skeleton, const std::string& name,
     skeleton.player.transform().SetPositionAndRotation(
         layout.playerStart.position + Vector3{0, standHeight, 0}, Yaw(layout.playerStart.yaw));
     return arena;
+}
+
+SceneObject& AddMarker(SceneObject& parent, std::string name, const Mission1Marker& marker,
+                       float raise) {
+    SceneObject& object = build::Child(parent, std::move(name));
+    object.transform().SetLocalPosition(marker.position + Vector3{0, raise, 0});
+    object.transform().SetLocalRotation(Yaw(marker.yaw));
+    return object;
+}
+
+void AddTapToStart(const LevelSkeleton& skeleton) {
+    SceneObject& start = CreateObject("LevelStart");
+    Ref<InGameUIController> hud(&skeleton.hud);
+    start.AddComponent<LevelStartCall>().onLevelStart.Add([hud] {
+        if (InGameUIController* h = hud.Get()) h->WaitForTap();
+    });
 }
 
 }  // namespace sable

@@ -29,4 +29,12 @@ SceneObject& BuildLevelGeometry(SceneObject& parent, const std::string& name,
 SceneObject& BuildArena(const LevelSkeleton& skeleton, const std::string& name,
                         const ArenaLayout& layout);
 
+// Adds the child `name` of `parent` at `marker`, raised by `raise` metres, turned to its yaw.
+SceneObject& AddMarker(SceneObject& parent, std::string name, const Mission1Marker& marker,
+                       float raise = 0.0f);
+
+// Adds the scene's "LevelStart" object: when the level starts, the HUD's objective overlay
+// stops time until the player taps.
+void AddTapToStart(const LevelSkeleton& skeleton);
+
 }  // namespace sable

@@ -174,11 +174,7 @@ void BuildBonusScene(const BonusData& data) {
     flow.soldiers = placed;
     skeleton.controller._levelManager = &flow;
 
-    SceneObject& start = CreateObject("LevelStart");
-    Ref<InGameUIController> hud(&skeleton.hud);
-    start.AddComponent<LevelStartCall>().onLevelStart.Add([hud] {
-        if (InGameUIController* h = hud.Get()) h->WaitForTap();
-    });
+    AddTapToStart(skeleton);
 }
 
 void RegisterBonusScene(BonusData data) {

@@ -60,14 +60,6 @@ void BuildGeometry(const LevelContext& ctx, const Mission1Level& level) {
     BuildLevelGeometry(ctx.root, "Geometry", level.groundHalfSize, level.walls, level.cover);
 }
 
-SceneObject& AddMarker(SceneObject& parent, std::string name, const Mission1Marker& marker,
-                       float raise = 0.0f) {
-    SceneObject& object = Child(parent, std::move(name));
-    object.transform().SetLocalPosition(marker.position + Vector3{0, raise, 0});
-    object.transform().SetLocalRotation(Yaw(marker.yaw));
-    return object;
-}
-
 WaypointPath& AddPath(const LevelContext& ctx, std::string name, const std::vector<Vector3>& points,
                       float raise = 0.0f) {
     SceneObject& object = Child(ctx.paths, std::move(name));
@@ -260,11 +252,7 @@ void BuildMission1Scene(const Mission1Data& data, int selectedLevel) {
 
     // The objective overlay at the level's start. Made after the game hub, whose start-up
     // toggle lets time run: the overlay then stops it until the player taps.
-    SceneObject& start = CreateObject("LevelStart");
-    Ref<InGameUIController> hud(&skeleton.hud);
-    start.AddComponent<LevelStartCall>().onLevelStart.Add([hud] {
-        if (InGameUIController* h = hud.Get()) h->WaitForTap();
-    });
+    AddTapToStart(skeleton);
 }
 
 void RegisterMission1Scene(Mission1Data data) {

@@ -126,14 +126,6 @@ struct Builder {
     float standHeight;
 };
 
-SceneObject& AddMarker(SceneObject& parent, std::string name, const Mission1Marker& marker,
-                       float raise = 0.0f) {
-    SceneObject& object = Child(parent, std::move(name));
-    object.transform().SetLocalPosition(marker.position + Vector3{0, raise, 0});
-    object.transform().SetLocalRotation(Yaw(marker.yaw));
-    return object;
-}
-
 WaypointPath& AddPath(Builder& b, std::string name, const std::vector<Vector3>& points,
                       Vector3 shift = {}) {
     SceneObject& object = Child(b.paths, std::move(name));
@@ -411,11 +403,7 @@ void BuildScene(const Mission2Data& data) {
 
     // A level without a begin panel shows the objective overlay at its start instead.
     if (!level.showTargetOnStart) {
-        SceneObject& start = CreateObject("LevelStart");
-        Ref<InGameUIController> hud(&skeleton.hud);
-        start.AddComponent<LevelStartCall>().onLevelStart.Add([hud] {
-            if (InGameUIController* h = hud.Get()) h->WaitForTap();
-        });
+        AddTapToStart(skeleton);
     }
 }
 

@@ -222,11 +222,7 @@ void BuildSurvivalScene(const SurvivalData& data, int levelNo) {
     skeleton.controller._levelManager = &flow;
 
     // The objective overlay at the start stops time until the player taps, as in every level.
-    SceneObject& start = CreateObject("LevelStart");
-    Ref<InGameUIController> hud(&skeleton.hud);
-    start.AddComponent<LevelStartCall>().onLevelStart.Add([hud] {
-        if (InGameUIController* h = hud.Get()) h->WaitForTap();
-    });
+    AddTapToStart(skeleton);
 }
 
 void RegisterSurvivalScene(SurvivalData data) {
