@@ -15,14 +15,9 @@ constexpr int kOfferWaitFrames = 600;
 }  // namespace
 
 bool AutoplayBot::WatchAd() {
-    SceneObject* overlay = nullptr;
-    for (const auto& o : AllSceneObjects())
-        if (!o->transform().parent() && o->name() == "AdOverlay" && o->activeInHierarchy() &&
-            !o->IsDestroyPending()) {
-            overlay = o.get();
-            break;
-        }
-    if (!overlay) {
+    // The panel is the one the kits put up; no search of the scene is needed.
+    SceneObject* overlay = AdNetworkKit::Overlay();
+    if (!overlay || !overlay->activeInHierarchy()) {
         adFrames_ = 0;
         return false;
     }

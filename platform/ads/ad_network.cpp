@@ -52,6 +52,11 @@ AdNetworkKit& AdNetworkKit::Get(std::string_view network) {
     return *it->second;
 }
 
+SceneObject* AdNetworkKit::Overlay() {
+    SceneObject* root = gOverlay.Get();
+    return root && !root->IsDestroyPending() ? root : nullptr;
+}
+
 AdNetworkKit* AdNetworkKit::Showing() {
     for (auto& [name, kit] : Kits())
         if (kit->isShowing()) return kit.get();

@@ -32,6 +32,8 @@
 
 namespace sable {
 
+class SceneObject;
+
 enum class AdFormat { Interstitial, RewardedVideo, Banner };
 
 // How one simulated network behaves. Chances are 0..1, times are real seconds.
@@ -66,6 +68,8 @@ public:
     static AdNetworkKit& Get(std::string_view network);
     // The ad showing now on any network, or nullptr.
     static AdNetworkKit* Showing();
+    // The full-screen panel of the ad showing now, or nullptr. Transient.
+    static SceneObject* Overlay();
     // Every kit's Update, for runners that have no adapter to drive them.
     static void UpdateAll();
     // Whether a person sits at the screen to close ads (the window with a player); otherwise an

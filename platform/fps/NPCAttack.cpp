@@ -143,13 +143,7 @@ Routine NPCAttack::Reload() {
     reloading = true;
     co_await WaitForSeconds(reloadTime);
     reloading = false;
-    if (ammo < bulletsPerClip) {
-        bulletsLeft += ammo;
-        ammo = 0;
-    } else {
-        ammo = ammo + bulletsLeft - bulletsPerClip;
-        bulletsLeft = bulletsPerClip;
-    }
+    NPCShot::RefillClip(bulletsLeft, ammo, bulletsPerClip);
 }
 
 }  // namespace sable

@@ -48,6 +48,17 @@ struct Result {
 Result FireRay(SceneObject& shooter, Vector3 origin, Vector3 targetPos, int mask, float force,
                float damage, bool isMelee, std::vector<RaycastHit>& hits);
 
+// A reload from the stock: the clip is filled as far as `ammo` allows.
+inline void RefillClip(int& bulletsLeft, int& ammo, int bulletsPerClip) {
+    if (ammo < bulletsPerClip) {
+        bulletsLeft += ammo;
+        ammo = 0;
+    } else {
+        ammo = ammo + bulletsLeft - bulletsPerClip;
+        bulletsLeft = bulletsPerClip;
+    }
+}
+
 }  // namespace NPCShot
 
 // What the package's gun asks of the soldier it belongs to.

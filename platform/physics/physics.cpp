@@ -357,6 +357,22 @@ RaycastHit MakeHit(const RayHitRecord& r, Vector3 point, float distance) {
     return h;
 }
 
+// Tells the query log (when one listens) of a ray or sphere cast as it is about to run.
+void LogCast(QueryLogEntry::Kind kind, Vector3 origin, Vector3 dir, float length, float radius,
+             int mask, QueryTriggerInteraction q) {
+    auto* log = PhysicsQueryLog::log();
+    if (!log) return;
+    QueryLogEntry e;
+    e.kind = kind;
+    e.origin = origin;
+    e.direction = dir;
+    e.distance = length;
+    e.radius = radius;
+    e.layerMask = mask;
+    e.triggers = HitTriggers(q);
+    log->push_back(e);
+}
+
 bool RayQuery(Vector3 origin, Vector3 direction, float maxDistance, int mask,
               QueryTriggerInteraction q, RaycastHit* out, std::vector<RaycastHit>* all) {
     if (all) all->clear();
@@ -364,16 +380,8 @@ bool RayQuery(Vector3 origin, Vector3 direction, float maxDistance, int mask,
     const Vector3 dir = direction.normalized();
     if (!sys || dir.sqrMagnitude() == 0.0f || !(maxDistance > 0.0f)) return false;
     const float length = ClampLength(*sys, origin, maxDistance);
-    if (auto* log = PhysicsQueryLog::log()) {
-        QueryLogEntry e;
-        e.kind = all ? QueryLogEntry::Kind::RayAll : QueryLogEntry::Kind::Ray;
-        e.origin = origin;
-        e.direction = dir;
-        e.distance = length;
-        e.layerMask = mask;
-        e.triggers = HitTriggers(q);
-        log->push_back(e);
-    }
+    LogCast(all ? QueryLogEntry::Kind::RayAll : QueryLogEntry::Kind::Ray, origin, dir, length, 0.0f,
+            mask, q);
     const btVector3 from = ToBt(origin), to = ToBt(origin + dir * length);
     RayWalker cb(from, to);
     cb.filter.mask = mask;
@@ -407,17 +415,8 @@ bool SweepQuery(Vector3 origin, float radius, Vector3 direction, float maxDistan
     const Vector3 dir = direction.normalized();
     if (!sys || dir.sqrMagnitude() == 0.0f || !(maxDistance > 0.0f)) return false;
     const float length = ClampLength(*sys, origin, maxDistance);
-    if (auto* log = PhysicsQueryLog::log()) {
-        QueryLogEntry e;
-        e.kind = all ? QueryLogEntry::Kind::SphereCastAll : QueryLogEntry::Kind::SphereCast;
-        e.origin = origin;
-        e.direction = dir;
-        e.distance = length;
-        e.radius = radius;
-        e.layerMask = mask;
-        e.triggers = HitTriggers(q);
-        log->push_back(e);
-    }
+    LogCast(all ? QueryLogEntry::Kind::SphereCastAll : QueryLogEntry::Kind::SphereCast, origin, dir,
+            length, radius, mask, q);
     btSphereShape ball(std::max(radius, 1e-4f));
     SweepCallback cb;
     cb.filter.mask = mask;
