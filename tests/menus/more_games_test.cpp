@@ -19,6 +19,7 @@
 
 #include "menus/LoadAccountNameURL.h"
 #include "tests/menus/MenuFixture.h"
+#include "tests/support/LoopbackHttp.h"
 
 namespace sable {
 namespace {
@@ -36,17 +37,8 @@ std::string Document(const std::string& url) {
 class PageServer {
 public:
     PageServer() {
-        listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (listen_ < 0 || ::bind(listen_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-            ::listen(listen_, 16) != 0)
-            return;
-        socklen_t len = sizeof addr;
-        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&addr), &len);
-        port_ = ntohs(addr.sin_port);
-        acceptor_ = std::thread([this] { Accept(); });
+        listen_ = tests::http::Listen(port_);
+        if (listen_ >= 0) acceptor_ = std::thread([this] { Accept(); });
     }
     ~PageServer() {
         stop_ = true;
@@ -79,58 +71,31 @@ private:
         }
     }
 
-    static void Send(int fd, const std::string& data) {
-        std::size_t sent = 0;
-        while (sent < data.size()) {
-            const ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0) return;
-            sent += static_cast<std::size_t>(n);
-        }
-    }
-
-    static std::string Reply(const std::string& status, const std::string& body,
-                             const std::string& extra = "") {
-        return "HTTP/1.1 " + status + "\r\nConnection: close\r\n" + extra +
-               "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-    }
-
     void Answer(int fd) {
-        const timeval limit{2, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-        std::string request;
-        char buffer[1024];
-        while (request.find("\r\n\r\n") == std::string::npos && request.size() < 8192) {
-            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-            if (n <= 0) break;
-            request.append(buffer, static_cast<std::size_t>(n));
-        }
-        const auto start = request.find(' ');
-        const auto end = request.find(' ', start + 1);
-        const std::string path =
-            start == std::string::npos ? "" : request.substr(start + 1, end - start - 1);
+        const std::string path = tests::http::ReadRequestPath(fd, 2);
         {
             std::lock_guard lock(mutex_);
             ++hits_[path];
         }
         if (path == "/good.xml") {
-            Send(fd, Reply("200 OK", Document(kStorePage), "Content-Type: text/xml\r\n"));
+            tests::http::Send(fd, tests::http::Reply("200 OK", Document(kStorePage), "Content-Type: text/xml\r\n"));
         } else if (path == "/bad.xml") {
-            Send(fd, Reply("200 OK", "<AccountURL><URL>" + std::string(kStorePage)));
+            tests::http::Send(fd, tests::http::Reply("200 OK", "<AccountURL><URL>" + std::string(kStorePage)));
         } else if (path == "/nolink.xml") {
-            Send(fd, Reply("200 OK", "<AccountURL><Name>Sable Ops Studio</Name></AccountURL>"));
+            tests::http::Send(fd, tests::http::Reply("200 OK", "<AccountURL><Name>Sable Ops Studio</Name></AccountURL>"));
         } else if (path == "/elsewhere.xml") {
-            Send(fd, Reply("200 OK", Document("https://evil.example/?store.sableops.example")));
+            tests::http::Send(fd, tests::http::Reply("200 OK", Document("https://evil.example/?store.sableops.example")));
         } else if (path == "/slow.xml") {
             // Answers only after the client has given up.
             for (int i = 0; i < 150 && !stop_; ++i)
                 std::this_thread::sleep_for(10ms);
-            Send(fd, Reply("200 OK", Document(kStorePage)));
+            tests::http::Send(fd, tests::http::Reply("200 OK", Document(kStorePage)));
         } else if (path == "/moved.xml") {
-            Send(fd, Reply("302 Found", "", "Location: " + OtherHostUrl("/elsewhere.xml") + "\r\n"));
+            tests::http::Send(fd, tests::http::Reply("302 Found", "", "Location: " + OtherHostUrl("/elsewhere.xml") + "\r\n"));
         } else if (path == "/moved-good.xml") {
-            Send(fd, Reply("302 Found", "", "Location: " + OtherHostUrl("/good.xml") + "\r\n"));
+            tests::http::Send(fd, tests::http::Reply("302 Found", "", "Location: " + OtherHostUrl("/good.xml") + "\r\n"));
         } else {
-            Send(fd, Reply("404 Not Found", "no such page"));
+            tests::http::Send(fd, tests::http::Reply("404 Not Found", "no such page"));
         }
         ::close(fd);
     }

@@ -1,4 +1,5 @@
 #include "platform/services/web.h"
+#include "tests/support/LoopbackHttp.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -20,24 +21,15 @@ namespace sable {
 namespace {
 
 using namespace std::chrono_literals;
+namespace http = tests::http;
 
 // A one-connection-at-a-time HTTP server on an ephemeral loopback port with canned answers.
 // It stops by itself when the test ends (or after a few seconds at the latest).
 class LoopbackServer {
 public:
     LoopbackServer() {
-        listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        addr.sin_port = 0;
-        if (listen_ < 0 || ::bind(listen_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-            ::listen(listen_, 16) != 0)
-            return;
-        socklen_t len = sizeof addr;
-        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&addr), &len);
-        port_ = ntohs(addr.sin_port);
-        thread_ = std::thread([this] { Serve(); });
+        listen_ = http::Listen(port_);
+        if (listen_ >= 0) thread_ = std::thread([this] { Serve(); });
     }
     ~LoopbackServer() {
         stop_ = true;
@@ -67,73 +59,43 @@ private:
         }
     }
 
-    static void Send(int fd, const std::string& data) {
-        std::size_t sent = 0;
-        while (sent < data.size()) {
-            const ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0) return;  // the client gave up on us: fine
-            sent += static_cast<std::size_t>(n);
-        }
-    }
-
-    static std::string Head(const std::string& status, const std::string& extra = "") {
-        return "HTTP/1.1 " + status + "\r\nConnection: close\r\n" + extra;
-    }
-
-    static std::string Complete(const std::string& status, const std::string& body,
-                                const std::string& extra = "") {
-        return Head(status, extra) + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
-               body;
-    }
-
     void Answer(int fd) {
         const timeval limit{1, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
         ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-        std::string request;
-        char buffer[1024];
-        while (request.find("\r\n\r\n") == std::string::npos && request.size() < 8192) {
-            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-            if (n <= 0) break;
-            request.append(buffer, static_cast<std::size_t>(n));
-        }
-        const auto start = request.find(' ');
-        const auto end = request.find(' ', start + 1);
-        const std::string path =
-            start == std::string::npos ? "" : request.substr(start + 1, end - start - 1);
+        const std::string path = http::ReadRequestPath(fd, 1);
         {
             std::lock_guard lock(mutex_);
             ++hits_[path];
         }
 
         if (path == "/hello") {
-            Send(fd, Complete("200 OK", "hello, sable", "Content-Type: text/plain\r\n"));
+            http::Send(fd, http::Reply("200 OK", "hello, sable", "Content-Type: text/plain\r\n"));
         } else if (path == "/missing") {
-            Send(fd, Complete("404 Not Found", "no such page"));
+            http::Send(fd, http::Reply("404 Not Found", "no such page"));
         } else if (path == "/broken") {
-            Send(fd, Complete("500 Internal Server Error", "oops"));
+            http::Send(fd, http::Reply("500 Internal Server Error", "oops"));
         } else if (path == "/hop") {
-            Send(fd, Complete("302 Found", "", "Location: /hello\r\n"));
+            http::Send(fd, http::Reply("302 Found", "", "Location: /hello\r\n"));
         } else if (path == "/to-file") {
-            Send(fd, Complete("302 Found", "", "Location: file:///etc/hostname\r\n"));
+            http::Send(fd, http::Reply("302 Found", "", "Location: file:///etc/hostname\r\n"));
         } else if (path == "/loop") {
-            Send(fd, Complete("302 Found", "", "Location: /loop\r\n"));
+            http::Send(fd, http::Reply("302 Found", "", "Location: /loop\r\n"));
         } else if (path == "/not-http") {
-            Send(fd, "SSH-2.0-OpenSSH_9.6\r\n\r\n");
+            http::Send(fd, "SSH-2.0-OpenSSH_9.6\r\n\r\n");
         } else if (path == "/bad-status") {
-            Send(fd, "HTTP/1.1 two hundred OK\r\nContent-Length: 2\r\n\r\nhi");
+            http::Send(fd, "HTTP/1.1 two hundred OK\r\nContent-Length: 2\r\n\r\nhi");
         } else if (path == "/thousand") {
-            Send(fd, Complete("200 OK", std::string(1000, 'x')));
+            http::Send(fd, http::Reply("200 OK", std::string(1000, 'x')));
         } else if (path == "/big-announced") {
-            Send(fd, Complete("200 OK", std::string(4000, 'x')));
+            http::Send(fd, http::Reply("200 OK", std::string(4000, 'x')));
         } else if (path == "/big-unannounced") {
             // No length up front: only counting the bytes as they come can stop this one.
-            Send(fd, Head("200 OK") + "\r\n" + std::string(256 * 1024, 'x'));
+            http::Send(fd, http::Head("200 OK") + "\r\n" + std::string(256 * 1024, 'x'));
         } else if (path == "/slow") {
             held_.push_back(fd);  // never answered; closed when the server stops
             return;
         } else {
-            Send(fd, Complete("400 Bad Request", ""));
+            http::Send(fd, http::Reply("400 Bad Request", ""));
         }
         ::close(fd);
     }
