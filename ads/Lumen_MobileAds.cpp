@@ -104,7 +104,7 @@ Routine Lumen_MobileAds::ShowBannerWhenReady() {
 }
 
 void Lumen_MobileAds::SetBannerPosition() {
-    // The network's banner sits at the top centre; nothing else to place in the simulated kit.
+    bannerPosition = "TopCenter";
 }
 
 }  // namespace sable

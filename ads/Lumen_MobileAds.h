@@ -20,7 +20,8 @@ public:
     std::string rewardedPlacementId = "rewardedVideo";
     std::string bannerPlacementId = "bannerPlacement";
     std::string rewardType;
-    bool bannerShown = false;  // the network's banner shows, at top centre
+    bool bannerShown = false;  // the network's banner shows
+    std::string bannerPosition;  // where it is placed: "TopCenter" once SetBannerPosition ran
 
     static Lumen_MobileAds* _Instance() { return Service::Instance(); }
     static bool isCreated() { return Service::IsCreated(); }

@@ -314,3 +314,25 @@ TEST_F(AdManagerTest, OneCompletedVideoPaysOnceWhateverTheOrderOfItsReports) {
 
 }  // namespace
 }  // namespace sable
+
+namespace sable {
+namespace {
+
+TEST_F(AdManagerTest, TheLumenBannerShowsAtTheTopCentreUnlessAdsAreRemoved) {
+    SetNetworks({{"Lumen", true}});
+    Lumen_MobileAds* lumen = Lumen_MobileAds::_Instance();
+    AdNetworkKit::Get("Lumen").Load(lumen->bannerPlacementId);
+    Step(2);
+    RemoveAds();
+    lumen->ShowLumenBanner();
+    Step(2);
+    EXPECT_FALSE(lumen->bannerShown);
+    PlayerPrefs::DeleteKey(prefkeys::remove_ads);
+    lumen->ShowLumenBanner();
+    Step(2);
+    EXPECT_TRUE(lumen->bannerShown);
+    EXPECT_EQ(lumen->bannerPosition, "TopCenter");
+}
+
+}  // namespace
+}  // namespace sable
