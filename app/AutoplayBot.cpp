@@ -1,5 +1,4 @@
 #include "app/AutoplayBot.h"
-#include "app/AutoplayBot_Survival.h"
 
 #include <algorithm>
 #include <charconv>
@@ -45,9 +44,6 @@ constexpr std::string_view kLevelListButton = "LevelListButton";
 constexpr std::string_view kHomeButton = "HomeButton";
 constexpr std::string_view kLauncherName = "RPGLauncher";
 
-// How the soldiers and vehicles look to the bot: things on the "Enemy" layer.
-constexpr std::string_view kEnemyLayerName = "Enemy";
-
 // A person reads an overlay before tapping it away (frames of 1/60 s).
 constexpr int kReadFrames = 20;
 // Frames of a standing game with nothing shown before the bot tries the pause menu.
@@ -63,12 +59,7 @@ constexpr int kSweepReverseFrames = 240;
 constexpr int kHoldStillFrames = 40;
 constexpr int kReloadIdleFrames = 30;
 constexpr int kPostureIdleFrames = 600;
-// Bigger than this across (metres) reads as a vehicle, not a soldier.
-constexpr float kVehicleSize = 1.5f;
 constexpr float kHeadAimDistance = 20.0f;
-// A part this big (cubic metres of half extents) is a soldier's trunk, the surest mark.
-constexpr float kTrunkVolume = 0.005f;
-constexpr int kMaxLineOfSightRays = 8;
 constexpr int kMaxLauncherTaps = 4;
 // Frames after the last sight of a vehicle before the launcher is put away again.
 constexpr int kForgetVehicleFrames = 600;
@@ -83,27 +74,6 @@ bool Shown(const Component* c) {
 bool Clickable(const Ref<Button>& button) {
     Button* b = button.Get();
     return b && !b->gameObject().IsDestroyPending() && UI::IsClickable(*b);
-}
-
-bool Belongs(const Transform& t, const Transform& ancestor) {
-    return &t == &ancestor || t.IsChildOf(ancestor);
-}
-
-// The soldier or vehicle a hit zone belongs to: the topmost object of the enemy layers above it.
-SceneObject& EnemyBody(SceneObject& part, int enemyLayers) {
-    Transform* t = &part.transform();
-    while (t->parent() && (enemyLayers >> t->parent()->gameObject().layer() & 1))
-        t = t->parent();
-    return t->gameObject();
-}
-
-// The player's own body around the camera: the outermost ancestor tagged "Player" (a ride
-// puts the player under its vehicle, so the hierarchy's root is the level, not the player).
-const Transform& PlayerBody(Transform& eye) {
-    Transform* body = &eye;
-    for (Transform* t = &eye; t; t = t->parent())
-        if (t->gameObject().CompareTag("Player")) body = t;
-    return *body;
 }
 
 Button* ButtonOn(SceneObject& object) {
@@ -169,6 +139,8 @@ void AutoplayBot::OnNewScene() {
     resultFrames_ = 0;
     resultPressed_ = false;
     sceneMarker_.Reset();
+    shapeGroups_.clear();
+    newestLookedAt_.clear();
     ResetObjectives();
     // A root object of the scene: the level's own, which lasts as long as the scene does.
     for (const auto& object : AllSceneObjects())
@@ -401,87 +373,6 @@ bool AutoplayBot::HoldsLauncher(const Camera& camera) const {
             launcher = camera.transform().GetChild(i)->Find(kLauncherName);
     }
     return launcher && launcher->gameObject().activeInHierarchy();
-}
-
-bool AutoplayBot::InSight(const Camera& camera, const Collider& part, const SceneObject& body,
-                          const Sighting& sighting) {
-    Transform& eye = camera.transform();
-    const Vector3 origin = eye.position();
-    const Vector3 toPoint = sighting.point - origin;
-    const float distance = toPoint.magnitude();
-    if (distance < 1e-3f) return false;
-    // The ray a shot would take: the first thing past the player's own body must be this enemy.
-    const int count = Physics::RaycastNonAlloc(origin, toPoint / distance, hits_, distance + 0.05f);
-    const Transform& self = PlayerBody(eye);
-    for (int i = 0; i < count; ++i) {
-        const Transform& hit = hits_[static_cast<std::size_t>(i)].collider->transform();
-        if (Belongs(hit, self)) continue;
-        return Belongs(hit, body.transform()) || &hit == &part.transform();
-    }
-    return false;
-}
-
-bool AutoplayBot::Look(const Camera& camera, Sighting& out) {
-    const int enemyLayer = LayerMask::NameToLayer(kEnemyLayerName);
-    const int enemyLayers = (enemyLayer < 0 ? 0 : 1 << enemyLayer) | TacticalSoldierLayerMask();
-    if (!enemyLayers) return false;
-    const Vector3 eye = camera.transform().position();
-    Physics::OverlapSphereNonAlloc(eye, settings_.sightRange, overlap_, enemyLayers,
-                                   QueryTriggerInteraction::Collide);
-
-    const float tanHalf = std::tan(camera.fieldOfView * 0.5f * Mathf::Deg2Rad);
-    const float aspect = Screen::width / Screen::height;
-    candidates_.clear();
-    for (Collider* collider : overlap_) {
-        if (!collider || !collider->isActiveAndEnabled()) continue;
-        SceneObject& body = EnemyBody(collider->gameObject(), enemyLayers);
-        const Bounds bounds = collider->bounds();
-        const bool vehicle = std::max(bounds.extents.x, bounds.extents.z) * 2.0f > kVehicleSize;
-        const bool kept = keptTarget_.Get() == &body;
-        const bool head = collider->gameObject().name() == "Head";
-        const float volume = bounds.extents.x * bounds.extents.y * bounds.extents.z;
-        // A vehicle behind low cover still shows its top.
-        const Vector3 points[] = {bounds.center,
-                                  bounds.center + Vector3::up() * (bounds.extents.y * 0.7f)};
-        for (int p = 0; p < (vehicle ? 2 : 1); ++p) {
-            Sighting s;
-            s.point = points[p];
-            const Vector3 v = camera.WorldToViewportPoint(s.point);
-            // On the screen and in front of the lens, within what the camera draws.
-            if (v.z <= camera.nearClipPlane || v.z > camera.farClipPlane || v.x < 0.0f ||
-                v.x > 1.0f || v.y < 0.0f || v.y > 1.0f)
-                continue;
-            s.distance = (s.point - eye).magnitude();
-            s.radius =
-                std::max(0.05f, std::min({bounds.extents.x, bounds.extents.y, bounds.extents.z}));
-            s.vehicle = vehicle;
-            s.yawError = std::atan((v.x - 0.5f) * 2.0f * tanHalf * aspect) * Mathf::Rad2Deg;
-            s.pitchError = std::atan((v.y - 0.5f) * 2.0f * tanHalf) * Mathf::Rad2Deg;
-            s.body = &body;
-            // Which enemy: the one being fought, then vehicles, then the nearest to the
-            // crosshair.
-            float score = std::sqrt(s.yawError * s.yawError + s.pitchError * s.pitchError) +
-                          s.distance * 0.2f + static_cast<float>(p);
-            if (kept) score -= 1000.0f;
-            if (vehicle) score -= 200.0f;
-            // Which part of it: the head when going for it, else the trunk, the biggest part.
-            const bool preferred = vehicle || (aimHead_ ? head : volume >= kTrunkVolume);
-            if (!preferred) score += 20.0f;
-            candidates_.push_back({s, collider, score});
-        }
-    }
-    std::sort(candidates_.begin(), candidates_.end(),
-              [](const Candidate& a, const Candidate& b) { return a.score < b.score; });
-    int rays = 0;
-    for (const Candidate& c : candidates_) {
-        if (++rays > kMaxLineOfSightRays) break;
-        const SceneObject* body = c.sighting.body.Get();
-        if (body && InSight(camera, *c.part, *body, c.sighting)) {
-            out = c.sighting;
-            return true;
-        }
-    }
-    return false;
 }
 
 void AutoplayBot::Aim(float yawError, float pitchError) {

@@ -11,9 +11,12 @@
 // camera; a game standing still (nothing moves while the time scale is 0).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <random>
 #include <string>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "platform/core/math.h"
@@ -122,12 +125,38 @@ private:
         float score = 0.0f;              // lower is looked at first
     };
 
+    // Shapes on the enemy layers under one switched-off object (their gate) when they were
+    // found: while it stays off none of them takes part, and a look passes them over at once.
+    struct ShapeGroup {
+        Ref<SceneObject> gate;  // empty: nothing above them was switched off
+        std::vector<Ref<Collider>> shapes;
+    };
+    // A shape on the enemy layers with its box as the world holds it this look.
+    struct Shape {
+        Collider* collider = nullptr;  // transient: valid during one Look
+        Bounds bounds;
+    };
+
     void OnNewScene();
     void CollectWidgets();
     bool Dismiss();
     bool PressResultButton();
     void UseMedikitWhenLow();
     void FollowArrow();
+    // Seeing enemies (AutoplayBot_Sight.cpp): the shapes on the enemy layers, looked for over
+    // the whole scene at its first look (or when every object remembered is gone) and among the
+    // objects made since the last look; the ones within sight range, from their boxes (false
+    // when a box leaves it in doubt, and the world's sphere query must tell); the parts on the
+    // screen ranked (false from RanksApart when two rank alike, so that the order the world
+    // lists them in would decide between them).
+    void FindEnemyShapes();
+    void FindNewEnemyShapes();
+    void NoteNewestLookedAt();
+    void NoteEnemyShapes(SceneObject& object, int enemyLayers);
+    bool IsCollider(const Component& component);
+    bool ShapesInRange(Vector3 eye, int enemyLayers);
+    void RankCandidates(const Camera& camera, int enemyLayers);
+    bool RanksApart() const;
     bool Look(const Camera& camera, Sighting& out);
     bool InSight(const Camera& camera, const Collider& part, const SceneObject& body,
                  const Sighting& sighting);
@@ -211,7 +240,15 @@ private:
     bool wasHolding_ = false;
     int nearFrames_ = 0;             // frames spent at the objective without the bar
     int refusedAtTargets_ = -1;      // a hostage refused the rescue at this many targets left
-    std::vector<Collider*> overlap_;  // reused query buffers
+    std::vector<ShapeGroup> shapeGroups_;  // every shape on the enemy layers known of
+    // The newest objects looked over for shapes, oldest first: what comes after the newest of
+    // them still there is new.
+    std::vector<Ref<SceneObject>> newestLookedAt_;
+    // Component types met, and whether each is a collider (a cast per type, not per
+    // component): an open-addressed table keyed by the type's address.
+    std::array<std::pair<const std::type_info*, bool>, 256> colliderTypes_{};
+    std::vector<Shape> shapes_;  // reused buffers of a look
+    std::vector<Collider*> overlap_;
     std::vector<RaycastHit> hits_;
     std::vector<Candidate> candidates_;
 };

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "content/EnemyTemplates.h"
 #include "mission_play/InGameController.h"
@@ -126,6 +128,114 @@ TEST_F(AutoplayBotTest, FiresOnlyAtAnEnemyItCanSee) {
         Play(bot, 90);
         EXPECT_EQ(bot.stats().triggerPulls > 0, c.fires);
         EXPECT_EQ(bot.stats().framesWithTarget > 0, c.fires);
+    }
+}
+
+// The bot knows the enemies' shapes from earlier looks at the scene: what changes between two
+// looks must reach its eyes at once, as it would reach a player's.
+TEST_F(AutoplayBotTest, SeesEnemiesTheMomentTheyComeAndStopsWhenTheyGo) {
+    enum class Change {
+        MadeLater,             // a soldier spawned after the bot's first looks
+        SwitchedOnLater,       // a soldier of a wave switched on later
+        MadeAfterManyCameAndWent,  // spawned while more objects than it keeps track of came and went
+        SwitchedOff,           // a soldier it had in sight is switched off
+        Fallen,                // a soldier's shape goes over to another layer
+    };
+    struct Case {
+        const char* what;
+        Change change;
+        bool seenBefore, seenAfter;
+    };
+    const Case cases[] = {
+        {.what = "made later", .change = Change::MadeLater, .seenBefore = false, .seenAfter = true},
+        {.what = "switched on later",
+         .change = Change::SwitchedOnLater,
+         .seenBefore = false,
+         .seenAfter = true},
+        {.what = "made after many came and went",
+         .change = Change::MadeAfterManyCameAndWent,
+         .seenBefore = false,
+         .seenAfter = true},
+        {.what = "switched off", .change = Change::SwitchedOff, .seenBefore = true, .seenAfter = false},
+        {.what = "fallen", .change = Change::Fallen, .seenBefore = true, .seenAfter = false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine::Reset();
+        LayerMask::SetLayerName(kEnemyLayer, "Enemy");
+        BuildEye();
+        BuildSoldier({0, 0, -20});  // behind the player's back, out of sight all along
+        SceneObject& wave = CreateObject("Wave2");
+        Ref<SceneObject> soldier;
+        if (c.change == Change::SwitchedOnLater) {
+            soldier = &BuildSoldier({0, 0, 15});
+            soldier->transform().SetParent(&wave.transform());
+            wave.SetActive(false);
+        } else if (c.seenBefore) {
+            soldier = &BuildSoldier({0, 0, 15});
+        }
+        std::vector<Ref<SceneObject>> shells;
+        if (c.change == Change::MadeAfterManyCameAndWent)
+            for (int i = 0; i < 40; ++i) shells.emplace_back(&CreateObject("Shell"));
+        Engine::Step();
+        AutoplayBot bot;
+        Play(bot, 30);
+        ASSERT_EQ(bot.HasTarget(), c.seenBefore);
+
+        switch (c.change) {
+            case Change::MadeLater: soldier = &BuildSoldier({0, 0, 15}); break;
+            case Change::SwitchedOnLater: wave.SetActive(true); break;
+            case Change::MadeAfterManyCameAndWent:
+                for (const Ref<SceneObject>& shell : shells) Destroy(shell.Get());
+                soldier = &BuildSoldier({0, 0, 15});
+                break;
+            case Change::SwitchedOff: soldier->SetActive(false); break;
+            case Change::Fallen:
+                for (Transform* part : {&soldier->transform(), soldier->transform().GetChild(0)})
+                    part->gameObject().SetLayer(0);
+                break;
+        }
+        Engine::Step();
+        Play(bot, 1);
+        EXPECT_EQ(bot.HasTarget(), c.seenAfter);
+    }
+}
+
+// At the edge of the range of sight what counts is the shape, not the box around it: a ball
+// seen across the diagonal has box corners that reach nearer than the ball itself.
+TEST_F(AutoplayBotTest, SeesAShapeAtTheEdgeOfItsRangeOnlyWhenTheShapeReachesIntoIt) {
+    constexpr float kRange = 30.0f, kRadius = 0.5f;
+    struct Case {
+        const char* what;
+        float centre;  // distance of the ball's centre from the eye
+        bool seen;
+    };
+    const Case cases[] = {
+        {.what = "well inside", .centre = kRange - 2.0f, .seen = true},
+        {.what = "the ball just reaches in", .centre = kRange + 0.8f * kRadius, .seen = true},
+        {.what = "only the box reaches in", .centre = kRange + 1.2f * kRadius, .seen = false},
+        {.what = "box and ball beyond", .centre = kRange + 2.0f, .seen = false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine::Reset();
+        LayerMask::SetLayerName(kEnemyLayer, "Enemy");
+        BuildEye();
+        Camera::main()->GetComponent<LookByAxes>()->yaw = 45.0f;
+        SceneObject& soldier = CreateObject("Soldier");
+        soldier.SetLayer(kEnemyLayer);
+        const float along = c.centre / std::sqrt(2.0f);
+        soldier.transform().SetPosition({along, 1.6f, along});
+        auto& ball = soldier.AddComponent<SphereCollider>();
+        ball.radius = kRadius;
+        ball.isTrigger = true;
+        Engine::Step();
+
+        AutoplayBot::Settings settings;
+        settings.sightRange = kRange;
+        AutoplayBot bot(settings);
+        Play(bot, 3);
+        EXPECT_EQ(bot.HasTarget(), c.seen);
     }
 }
 
