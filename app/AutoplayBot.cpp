@@ -140,7 +140,9 @@ void AutoplayBot::OnNewScene() {
     resultPressed_ = false;
     sceneMarker_.Reset();
     shapeGroups_.clear();
-    newestLookedAt_.clear();
+    shapeFeed_.Reset();
+    resultTitles_.clear();
+    titleFeed_.Reset();
     ResetObjectives();
     // A root object of the scene: the level's own, which lasts as long as the scene does.
     for (const auto& object : AllSceneObjects())
@@ -232,11 +234,15 @@ bool AutoplayBot::PressResultButton() {
     if (settings_.resultChoice == ResultChoice::Stay) return false;
     if (!resultButton_) {
         if (sceneFrames_ % kResultScanFrames != 0) return false;
-        for (const auto& owned : AllSceneObjects()) {
-            SceneObject& object = *owned;
-            if (object.name() != kResultTitle || !object.activeInHierarchy() ||
-                object.IsDestroyPending())
-                continue;
+        // Screens are built whole, title and all: the titles are among the objects made since.
+        titleFeed_.Follow([this] { resultTitles_.clear(); },
+                          [this](SceneObject& object) {
+                              if (object.name() == kResultTitle) resultTitles_.emplace_back(&object);
+                          });
+        for (const Ref<SceneObject>& shown : resultTitles_) {
+            if (!shown) continue;
+            SceneObject& object = *shown;
+            if (!object.activeInHierarchy() || object.IsDestroyPending()) continue;
             const Text* title = object.GetComponent<Text>();
             if (!title) continue;
             const bool won = title->text == kWonTitle;

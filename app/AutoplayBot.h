@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/AutoplayBot_ObjectFeed.h"
 #include "platform/core/math.h"
 #include "platform/core/object.h"
 #include "platform/physics/physics.h"
@@ -143,15 +144,12 @@ private:
     bool PressResultButton();
     void UseMedikitWhenLow();
     void FollowArrow();
-    // Seeing enemies (AutoplayBot_Sight.cpp): the shapes on the enemy layers, looked for over
-    // the whole scene at its first look (or when every object remembered is gone) and among the
-    // objects made since the last look; the ones within sight range, from their boxes (false
+    // Seeing enemies (AutoplayBot_Sight.cpp): the shapes on the enemy layers among the objects
+    // made since the last look (the whole scene at its first look); the ones within sight range, from their boxes (false
     // when a box leaves it in doubt, and the world's sphere query must tell); the parts on the
     // screen ranked (false from RanksApart when two rank alike, so that the order the world
     // lists them in would decide between them).
-    void FindEnemyShapes();
     void FindNewEnemyShapes();
-    void NoteNewestLookedAt();
     void NoteEnemyShapes(SceneObject& object, int enemyLayers);
     bool IsCollider(const Component& component);
     bool ShapesInRange(Vector3 eye, int enemyLayers);
@@ -204,6 +202,8 @@ private:
     Ref<SceneObject> mediPackHint_;
     Ref<SceneObject> sceneMarker_;  // an object of the scene being played; empty once it is gone
     Ref<Button> resultButton_;      // the result screen's button the bot means to press
+    std::vector<Ref<SceneObject>> resultTitles_;  // the objects named as a result screen's title
+    ObjectFeed titleFeed_;                        // the objects looked over for them
     bool resultWon_ = false;
     bool videoOfferTaken_ = false;  // on this result screen
     int lossesInRow_ = 0;           // of the level being played
@@ -241,9 +241,7 @@ private:
     int nearFrames_ = 0;             // frames spent at the objective without the bar
     int refusedAtTargets_ = -1;      // a hostage refused the rescue at this many targets left
     std::vector<ShapeGroup> shapeGroups_;  // every shape on the enemy layers known of
-    // The newest objects looked over for shapes, oldest first: what comes after the newest of
-    // them still there is new.
-    std::vector<Ref<SceneObject>> newestLookedAt_;
+    ObjectFeed shapeFeed_;                 // the objects looked over for them
     // Component types met, and whether each is a collider (a cast per type, not per
     // component): an open-addressed table keyed by the type's address.
     std::array<std::pair<const std::type_info*, bool>, 256> colliderTypes_{};

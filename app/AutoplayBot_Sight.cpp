@@ -12,7 +12,7 @@
 // Soldiers and vehicles are built whole, hit zones and layer included, so a new shape comes with
 // a new object. A shape added later to an object already there, an object moved onto an enemy
 // layer, or one taken out from under a switched-off object is seen once the scene is looked over
-// whole again (when every object remembered as the newest is gone), not at once.
+// whole again (when every object the feed remembers as the newest is gone), not at once.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -38,9 +38,6 @@ constexpr int kMaxLineOfSightRays = 8;
 constexpr float kRangeEdge = 0.05f;
 // An eye nearer than this to a shape's box may be inside the shape itself (metres).
 constexpr float kTouching = 0.05f;
-// The newest objects remembered as looked over: a look over the whole scene is needed only when
-// all of them are gone (made and destroyed between two looks).
-constexpr std::size_t kNewestKept = 16;
 
 bool Belongs(const Transform& t, const Transform& ancestor) {
     return &t == &ancestor || t.IsChildOf(ancestor);
@@ -134,44 +131,11 @@ void AutoplayBot::NoteEnemyShapes(SceneObject& object, int enemyLayers) {
     }
 }
 
-void AutoplayBot::NoteNewestLookedAt() {
-    const auto& objects = AllSceneObjects();
-    newestLookedAt_.clear();
-    for (std::size_t i = objects.size() > kNewestKept ? objects.size() - kNewestKept : 0;
-         i < objects.size(); ++i)
-        newestLookedAt_.emplace_back(objects[i].get());
-}
-
-void AutoplayBot::FindEnemyShapes() {
-    shapeGroups_.clear();
-    const int enemyLayers = EnemyLayers();
-    // Objects on their way out still stand in the world until the frame ends.
-    for (const auto& object : AllSceneObjects())
-        NoteEnemyShapes(*object, enemyLayers);
-    NoteNewestLookedAt();
-}
-
 void AutoplayBot::FindNewEnemyShapes() {
-    // Objects are listed in the order they were made, so the ones after the newest of those
-    // looked over last time that is still there are new (the newer ones are gone).
-    const auto& objects = AllSceneObjects();
-    const SceneObject* kept[kNewestKept] = {};
-    std::size_t keptCount = 0;
-    for (const Ref<SceneObject>& ref : newestLookedAt_)
-        if (const SceneObject* o = ref.Get()) kept[keptCount++] = o;
-    if (keptCount > 0 && !objects.empty() && objects.back().get() == kept[keptCount - 1]) return;
-    std::size_t first = keptCount > 0 ? objects.size() : 0;
-    while (first > 0 && std::find(kept, kept + keptCount, objects[first - 1].get()) ==
-                            kept + keptCount)
-        --first;
-    if (first == 0) {  // none of them is left: look the whole scene over again
-        FindEnemyShapes();
-        return;
-    }
     const int enemyLayers = EnemyLayers();
-    for (std::size_t i = first; i < objects.size(); ++i)
-        NoteEnemyShapes(*objects[i], enemyLayers);
-    NoteNewestLookedAt();
+    // Objects on their way out still stand in the world until the frame ends: they count.
+    shapeFeed_.Follow([this] { shapeGroups_.clear(); },
+                      [&](SceneObject& object) { NoteEnemyShapes(object, enemyLayers); });
 }
 
 bool AutoplayBot::ShapesInRange(Vector3 eye, int enemyLayers) {
