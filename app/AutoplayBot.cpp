@@ -35,6 +35,12 @@ constexpr std::string_view kDismissNames[] = {
     "ResumeButton",  // the pause menu, opened only to get out of a frozen game
 };
 constexpr std::string_view kPauseButton = "PauseButton";
+// Every name CollectWidgets looks for, beside kDismissNames.
+constexpr std::string_view kWidgetNames[] = {
+    kTapToPlayButton, kBeginGameButton,  kMedikitButton,     kArrowButton,
+    kMoveOnButton,    kWeaponButton,     kHealthText,        kMedikitText,
+    kSensitivitySlider, kPauseButton,    kMediPackHint,
+};
 constexpr std::string_view kResultTitle = "TitleText";
 constexpr std::string_view kWonTitle = "MISSION COMPLETED";
 constexpr std::string_view kLostTitle = "MISSION FAILED";
@@ -66,6 +72,13 @@ constexpr int kForgetVehicleFrames = 600;
 // A weapon change takes half a second; the bot looks at the result before it taps again.
 constexpr int kWeaponCooldownFrames = 90;
 constexpr int kMedikitCooldownFrames = 90;
+
+bool KnownWidget(std::string_view name) {
+    return std::find(std::begin(kWidgetNames), std::end(kWidgetNames), name) !=
+               std::end(kWidgetNames) ||
+           std::find(std::begin(kDismissNames), std::end(kDismissNames), name) !=
+               std::end(kDismissNames);
+}
 
 bool Shown(const Component* c) {
     return c && c->isActiveAndEnabled() && !c->gameObject().IsDestroyPending();
@@ -143,6 +156,8 @@ void AutoplayBot::OnNewScene() {
     shapeFeed_.Reset();
     resultTitles_.clear();
     titleFeed_.Reset();
+    namedWidgets_.clear();
+    widgetFeed_.Reset();
     ResetObjectives();
     // A root object of the scene: the level's own, which lasts as long as the scene does.
     for (const auto& object : AllSceneObjects())
@@ -154,9 +169,16 @@ void AutoplayBot::OnNewScene() {
 }
 
 void AutoplayBot::CollectWidgets() {
+    // Widgets are built with their names: the ones the bot knows are among the objects made since
+    // the last look, and each look takes them in scene order as a walk over the scene would.
+    widgetFeed_.Follow([this] { namedWidgets_.clear(); },
+                       [this](SceneObject& object) {
+                           if (KnownWidget(object.name())) namedWidgets_.emplace_back(&object);
+                       });
+    std::erase_if(namedWidgets_, [](const Ref<SceneObject>& widget) { return !widget; });
     dismissButtons_.clear();
-    for (const auto& owned : AllSceneObjects()) {
-        SceneObject& object = *owned;
+    for (const Ref<SceneObject>& widget : namedWidgets_) {
+        SceneObject& object = *widget;
         if (object.IsDestroyPending()) continue;
         const std::string& name = object.name();
         if (name == kTapToPlayButton) {

@@ -200,6 +200,8 @@ private:
     Ref<Text> medikitText_;
     Ref<Slider> sensitivity_;
     Ref<SceneObject> mediPackHint_;
+    std::vector<Ref<SceneObject>> namedWidgets_;  // the objects named as one of those, in order
+    ObjectFeed widgetFeed_;                       // the objects looked over for them
     Ref<SceneObject> sceneMarker_;  // an object of the scene being played; empty once it is gone
     Ref<Button> resultButton_;      // the result screen's button the bot means to press
     std::vector<Ref<SceneObject>> resultTitles_;  // the objects named as a result screen's title
@@ -235,6 +237,8 @@ private:
     // The typed levels' objectives.
     Ref<SceneObject> holdBar_;       // the HUD's hold-to-act bar
     Ref<Text> targetText_;           // the HUD's "TARGET:" counter
+    std::vector<Ref<SceneObject>> objectiveWidgets_;  // the objects named as one of those two
+    ObjectFeed objectiveFeed_;                        // the objects looked over for them
     Ref<Component> objective_;       // the minimap marker walked to
     bool walking_ = false;           // the stick is pushed towards it
     bool wasHolding_ = false;

@@ -37,6 +37,8 @@ bool IsObjective(const MinimapMarker& marker) {
 void AutoplayBot::ResetObjectives() {
     holdBar_.Reset();
     targetText_.Reset();
+    objectiveWidgets_.clear();
+    objectiveFeed_.Reset();
     objective_.Reset();
     walking_ = false;
     wasHolding_ = false;
@@ -53,8 +55,15 @@ void AutoplayBot::StopWalking() {
 
 void AutoplayBot::PlayObjectives(const Camera& camera) {
     if ((!holdBar_ || !targetText_) && sceneFrames_ % kWidgetScanFrames == 1) {
-        for (const auto& owned : AllSceneObjects()) {
-            SceneObject& object = *owned;
+        // Among the objects made since the last look, taken in scene order.
+        objectiveFeed_.Follow([this] { objectiveWidgets_.clear(); },
+                              [this](SceneObject& object) {
+                                  if (object.name() == kHoldBar || object.name() == kTargetText)
+                                      objectiveWidgets_.emplace_back(&object);
+                              });
+        for (const Ref<SceneObject>& widget : objectiveWidgets_) {
+            if (!widget) continue;
+            SceneObject& object = *widget;
             if (object.IsDestroyPending()) continue;
             if (object.name() == kHoldBar) holdBar_ = &object;
             if (object.name() == kTargetText) targetText_ = object.GetComponent<Text>();

@@ -12,6 +12,7 @@
 #include "platform/core/engine.h"
 #include "platform/input/input.h"
 #include "platform/core/log.h"
+#include "platform/physics/physics.h"
 #include "platform/core/scene.h"
 
 namespace sable {
@@ -30,7 +31,7 @@ bool ResultScreenShown() {
 // Level `state.range(0)` (0-based) of "Mission_1", played with bot seed `state.range(1)`.
 void BM_BotPlaysAStoryLevel(benchmark::State& state) {
     double wallSeconds = 0.0, gameSeconds = 0.0, frames = 0.0, loadSeconds = 0.0, botSeconds = 0.0;
-    double frameSeconds = 0.0, frameGameSeconds = 0.0;
+    double frameSeconds = 0.0, frameGameSeconds = 0.0, syncSeconds = 0.0, lookSeconds = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         Engine::Reset();
@@ -56,10 +57,17 @@ void BM_BotPlaysAStoryLevel(benchmark::State& state) {
         const double gameLoaded = Time::timeAsDouble();
         loadSeconds += std::chrono::duration<double>(loaded - start).count();
         while (Time::timeAsDouble() - gameStart < kLevelCap) {
+            // The first query after a frame takes what moved in it into the physics world: that
+            // is the bot's look, so it is timed apart to show the bot's own looking. (A ray of no
+            // length finds nothing, but takes the moves in first as every query does.)
+            const auto sync = std::chrono::steady_clock::now();
+            Physics::Raycast(Vector3::zero(), Vector3::zero(), 0.0f);
             const auto think = std::chrono::steady_clock::now();
             bot.Think();
-            botSeconds +=
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - think).count();
+            const auto thought = std::chrono::steady_clock::now();
+            botSeconds += std::chrono::duration<double>(thought - sync).count();
+            syncSeconds += std::chrono::duration<double>(think - sync).count();
+            lookSeconds += std::chrono::duration<double>(thought - think).count();
             Engine::Step();
             const InGameController* c = InGameController::Instance();
             if (c && (c->isMissionComplete || c->isGameOver) && ResultScreenShown()) break;
@@ -80,6 +88,9 @@ void BM_BotPlaysAStoryLevel(benchmark::State& state) {
     state.counters["load_ms"] =
         benchmark::Counter(loadSeconds * 1000.0, benchmark::Counter::kAvgIterations);
     state.counters["bot_us_per_frame"] = frames > 0.0 ? botSeconds * 1e6 / frames : 0.0;
+    // Of the bot's: the world taking in the last frame's moves, and the bot's own looking.
+    state.counters["world_sync_us_per_frame"] = frames > 0.0 ? syncSeconds * 1e6 / frames : 0.0;
+    state.counters["bot_look_us_per_frame"] = frames > 0.0 ? lookSeconds * 1e6 / frames : 0.0;
     // The level's frames alone (bot included, the load left out): game seconds per wall second.
     state.counters["game_s_per_wall_s"] = frameSeconds > 0.0 ? frameGameSeconds / frameSeconds : 0.0;
 }
