@@ -20,6 +20,7 @@
 #include <typeinfo>
 
 #include "app/AutoplayBot.h"
+#include "app/AutoplayBot_Lens.h"
 #include "app/AutoplayBot_Survival.h"
 #include "platform/ui/camera.h"
 
@@ -175,9 +176,10 @@ bool AutoplayBot::ShapesInRange(Vector3 eye, int enemyLayers) {
 }
 
 void AutoplayBot::RankCandidates(const Camera& camera, int enemyLayers) {
-    const Vector3 eye = camera.transform().position();
-    const float tanHalf = std::tan(camera.fieldOfView * 0.5f * Mathf::Deg2Rad);
-    const float aspect = Screen::width / Screen::height;
+    const AutoplayLens lens(camera);
+    const Vector3 eye = lens.position;
+    const float tanHalf = lens.tanHalf;
+    const float aspect = lens.aspect;
     candidates_.clear();
     for (const Shape& shape : shapes_) {
         Collider* collider = shape.collider;
@@ -193,7 +195,7 @@ void AutoplayBot::RankCandidates(const Camera& camera, int enemyLayers) {
         for (int p = 0; p < (vehicle ? 2 : 1); ++p) {
             Sighting s;
             s.point = points[p];
-            const Vector3 v = camera.WorldToViewportPoint(s.point);
+            const Vector3 v = lens.ViewportPoint(s.point);
             // On the screen and in front of the lens, within what the camera draws.
             if (v.z <= camera.nearClipPlane || v.z > camera.farClipPlane || v.x < 0.0f ||
                 v.x > 1.0f || v.y < 0.0f || v.y > 1.0f)

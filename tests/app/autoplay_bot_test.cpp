@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AutoplayBot_Lens.h"
 #include "content/EnemyTemplates.h"
 #include "mission_play/InGameController.h"
 #include "mission_play/MissionManager.h"
@@ -236,6 +237,34 @@ TEST_F(AutoplayBotTest, SeesAShapeAtTheEdgeOfItsRangeOnlyWhenTheShapeReachesInto
         AutoplayBot bot(settings);
         Play(bot, 3);
         EXPECT_EQ(bot.HasTarget(), c.seen);
+    }
+}
+
+// The bot works the camera's projection out once a look; the points must land exactly where
+// the camera itself puts them, or it would aim at and rank enemies differently.
+TEST_F(AutoplayBotTest, ItsLensPutsEveryPointExactlyWhereTheCameraDoes) {
+    SceneObject& ride = CreateObject("Vehicle");
+    ride.transform().SetPosition({12.5f, 0.75f, -40.25f});
+    ride.transform().SetRotation(Quaternion::Euler(3.0f, 131.0f, -7.0f));
+    ride.transform().SetLocalScale({1.1f, 0.9f, 1.3f});
+    SceneObject& eye = CreateObject("MainCamera", &ride.transform());
+    eye.transform().SetLocalPosition({0.3f, 1.7f, -0.2f});
+    eye.transform().SetLocalRotation(Quaternion::Euler(-11.0f, 17.5f, 0.0f));
+    Camera& camera = eye.AddComponent<Camera>();
+    const Vector3 points[] = {
+        {0, 0, 0},          {15.0f, 2.0f, -52.0f}, {-30.0f, 1.0f, 10.0f},
+        {12.9f, 2.4f, -40.4f}, {140.0f, -3.0f, 99.0f}, {12.8f, 2.45f, -40.45f},
+    };
+    for (const float fov : {45.0f, 60.0f, 72.5f}) {
+        camera.fieldOfView = fov;
+        const AutoplayLens lens(camera);
+        for (const Vector3& p : points) {
+            const Vector3 expected = camera.WorldToViewportPoint(p);
+            const Vector3 got = lens.ViewportPoint(p);
+            EXPECT_EQ(got.x, expected.x) << fov << " " << p.x;
+            EXPECT_EQ(got.y, expected.y) << fov << " " << p.x;
+            EXPECT_EQ(got.z, expected.z) << fov << " " << p.x;
+        }
     }
 }
 
