@@ -183,15 +183,14 @@ void AutoplayBot::RankCandidates(const Camera& camera, int enemyLayers) {
     candidates_.clear();
     for (const Shape& shape : shapes_) {
         Collider* collider = shape.collider;
-        SceneObject& body = EnemyBody(collider->gameObject(), enemyLayers);
         const Bounds& bounds = shape.bounds;
         const bool vehicle = std::max(bounds.extents.x, bounds.extents.z) * 2.0f > kVehicleSize;
-        const bool kept = keptTarget_.Get() == &body;
-        const bool head = collider->gameObject().name() == "Head";
-        const float volume = bounds.extents.x * bounds.extents.y * bounds.extents.z;
         // A vehicle behind low cover still shows its top.
         const Vector3 points[] = {bounds.center,
                                   bounds.center + Vector3::up() * (bounds.extents.y * 0.7f)};
+        SceneObject* body = nullptr;  // what it belongs to, once a point of it is on the screen
+        bool kept = false, head = false;
+        const float volume = bounds.extents.x * bounds.extents.y * bounds.extents.z;
         for (int p = 0; p < (vehicle ? 2 : 1); ++p) {
             Sighting s;
             s.point = points[p];
@@ -200,13 +199,18 @@ void AutoplayBot::RankCandidates(const Camera& camera, int enemyLayers) {
             if (v.z <= camera.nearClipPlane || v.z > camera.farClipPlane || v.x < 0.0f ||
                 v.x > 1.0f || v.y < 0.0f || v.y > 1.0f)
                 continue;
+            if (!body) {
+                body = &EnemyBody(collider->gameObject(), enemyLayers);
+                kept = keptTarget_.Get() == body;
+                head = collider->gameObject().name() == "Head";
+            }
             s.distance = (s.point - eye).magnitude();
             s.radius =
                 std::max(0.05f, std::min({bounds.extents.x, bounds.extents.y, bounds.extents.z}));
             s.vehicle = vehicle;
             s.yawError = std::atan((v.x - 0.5f) * 2.0f * tanHalf * aspect) * Mathf::Rad2Deg;
             s.pitchError = std::atan((v.y - 0.5f) * 2.0f * tanHalf) * Mathf::Rad2Deg;
-            s.body = &body;
+            s.body = body;
             // Which enemy: the one being fought, then vehicles, then the nearest to the
             // crosshair.
             float score = std::sqrt(s.yawError * s.yawError + s.pitchError * s.pitchError) +
