@@ -37,9 +37,9 @@ constexpr std::string_view kDismissNames[] = {
 constexpr std::string_view kPauseButton = "PauseButton";
 // Every name CollectWidgets looks for, beside kDismissNames.
 constexpr std::string_view kWidgetNames[] = {
-    kTapToPlayButton, kBeginGameButton,  kMedikitButton,     kArrowButton,
-    kMoveOnButton,    kWeaponButton,     kHealthText,        kMedikitText,
-    kSensitivitySlider, kPauseButton,    kMediPackHint,
+    kTapToPlayButton,   kBeginGameButton, kMedikitButton, kArrowButton,
+    kMoveOnButton,      kWeaponButton,    kHealthText,    kMedikitText,
+    kSensitivitySlider, kPauseButton,     kMediPackHint,
 };
 constexpr std::string_view kResultTitle = "TitleText";
 constexpr std::string_view kWonTitle = "MISSION COMPLETED";
@@ -259,7 +259,8 @@ bool AutoplayBot::PressResultButton() {
         // Screens are built whole, title and all: the titles are among the objects made since.
         titleFeed_.Follow([this] { resultTitles_.clear(); },
                           [this](SceneObject& object) {
-                              if (object.name() == kResultTitle) resultTitles_.emplace_back(&object);
+                              if (object.name() == kResultTitle)
+                                  resultTitles_.emplace_back(&object);
                           });
         for (const Ref<SceneObject>& shown : resultTitles_) {
             if (!shown) continue;

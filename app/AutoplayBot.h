@@ -22,8 +22,8 @@
 #include "app/AutoplayBot_ObjectFeed.h"
 #include "platform/core/math.h"
 #include "platform/core/object.h"
-#include "platform/physics/physics.h"
 #include "platform/core/scene.h"
+#include "platform/physics/physics.h"
 #include "platform/ui/ui.h"
 
 namespace sable {
@@ -145,10 +145,10 @@ private:
     void UseMedikitWhenLow();
     void FollowArrow();
     // Seeing enemies (AutoplayBot_Sight.cpp): the shapes on the enemy layers among the objects
-    // made since the last look (the whole scene at its first look); the ones within sight range, from their boxes (false
-    // when a box leaves it in doubt, and the world's sphere query must tell); the parts on the
-    // screen ranked (false from RanksApart when two rank alike, so that the order the world
-    // lists them in would decide between them).
+    // made since the last look (the whole scene at its first look); the ones within sight range,
+    // from their boxes (false when a box leaves it in doubt, and the world's sphere query must
+    // tell); the parts on the screen ranked (false from RanksApart when two rank alike, so that the
+    // order the world lists them in would decide between them).
     void FindNewEnemyShapes();
     void NoteEnemyShapes(SceneObject& object, int enemyLayers);
     bool IsCollider(const Component& component);

@@ -36,8 +36,8 @@ public:
         for (std::size_t i = first; i < objects.size(); ++i)
             each(*objects[i]);
         newest_.clear();
-        for (std::size_t i = objects.size() > kKept ? objects.size() - kKept : 0; i < objects.size();
-             ++i)
+        for (std::size_t i = objects.size() > kKept ? objects.size() - kKept : 0;
+             i < objects.size(); ++i)
             newest_.emplace_back(objects[i].get());
     }
 

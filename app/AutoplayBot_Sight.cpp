@@ -165,9 +165,13 @@ bool AutoplayBot::ShapesInRange(Vector3 eye, int enemyLayers) {
             const Bounds box = collider->bounds();
             looked = true;
             switch (Reaches(*collider, box, eye, range, edge)) {
-                case Reach::Out: break;
-                case Reach::In: shapes_.push_back({collider, box}); break;
-                case Reach::Doubt: return false;
+                case Reach::Out:
+                    break;
+                case Reach::In:
+                    shapes_.push_back({collider, box});
+                    break;
+                case Reach::Doubt:
+                    return false;
             }
         }
     }

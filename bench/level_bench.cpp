@@ -10,10 +10,10 @@
 #include "mission_play/InGameController.h"
 #include "mission_play/MissionManager.h"
 #include "platform/core/engine.h"
-#include "platform/input/input.h"
 #include "platform/core/log.h"
-#include "platform/physics/physics.h"
 #include "platform/core/scene.h"
+#include "platform/input/input.h"
+#include "platform/physics/physics.h"
 
 namespace sable {
 namespace {

@@ -136,11 +136,12 @@ TEST_F(AutoplayBotTest, FiresOnlyAtAnEnemyItCanSee) {
 // looks must reach its eyes at once, as it would reach a player's.
 TEST_F(AutoplayBotTest, SeesEnemiesTheMomentTheyComeAndStopsWhenTheyGo) {
     enum class Change {
-        MadeLater,             // a soldier spawned after the bot's first looks
-        SwitchedOnLater,       // a soldier of a wave switched on later
-        MadeAfterManyCameAndWent,  // spawned while more objects than it keeps track of came and went
-        SwitchedOff,           // a soldier it had in sight is switched off
-        Fallen,                // a soldier's shape goes over to another layer
+        MadeLater,                 // a soldier spawned after the bot's first looks
+        SwitchedOnLater,           // a soldier of a wave switched on later
+        MadeAfterManyCameAndWent,  // spawned while more objects than it keeps track of came and
+                                   // went
+        SwitchedOff,               // a soldier it had in sight is switched off
+        Fallen,                    // a soldier's shape goes over to another layer
     };
     struct Case {
         const char* what;
@@ -157,7 +158,10 @@ TEST_F(AutoplayBotTest, SeesEnemiesTheMomentTheyComeAndStopsWhenTheyGo) {
          .change = Change::MadeAfterManyCameAndWent,
          .seenBefore = false,
          .seenAfter = true},
-        {.what = "switched off", .change = Change::SwitchedOff, .seenBefore = true, .seenAfter = false},
+        {.what = "switched off",
+         .change = Change::SwitchedOff,
+         .seenBefore = true,
+         .seenAfter = false},
         {.what = "fallen", .change = Change::Fallen, .seenBefore = true, .seenAfter = false},
     };
     for (const Case& c : cases) {
@@ -177,20 +181,28 @@ TEST_F(AutoplayBotTest, SeesEnemiesTheMomentTheyComeAndStopsWhenTheyGo) {
         }
         std::vector<Ref<SceneObject>> shells;
         if (c.change == Change::MadeAfterManyCameAndWent)
-            for (int i = 0; i < 40; ++i) shells.emplace_back(&CreateObject("Shell"));
+            for (int i = 0; i < 40; ++i)
+                shells.emplace_back(&CreateObject("Shell"));
         Engine::Step();
         AutoplayBot bot;
         Play(bot, 30);
         ASSERT_EQ(bot.HasTarget(), c.seenBefore);
 
         switch (c.change) {
-            case Change::MadeLater: soldier = &BuildSoldier({0, 0, 15}); break;
-            case Change::SwitchedOnLater: wave.SetActive(true); break;
-            case Change::MadeAfterManyCameAndWent:
-                for (const Ref<SceneObject>& shell : shells) Destroy(shell.Get());
+            case Change::MadeLater:
                 soldier = &BuildSoldier({0, 0, 15});
                 break;
-            case Change::SwitchedOff: soldier->SetActive(false); break;
+            case Change::SwitchedOnLater:
+                wave.SetActive(true);
+                break;
+            case Change::MadeAfterManyCameAndWent:
+                for (const Ref<SceneObject>& shell : shells)
+                    Destroy(shell.Get());
+                soldier = &BuildSoldier({0, 0, 15});
+                break;
+            case Change::SwitchedOff:
+                soldier->SetActive(false);
+                break;
             case Change::Fallen:
                 for (Transform* part : {&soldier->transform(), soldier->transform().GetChild(0)})
                     part->gameObject().SetLayer(0);
@@ -252,8 +264,12 @@ TEST_F(AutoplayBotTest, ItsLensPutsEveryPointExactlyWhereTheCameraDoes) {
     eye.transform().SetLocalRotation(Quaternion::Euler(-11.0f, 17.5f, 0.0f));
     Camera& camera = eye.AddComponent<Camera>();
     const Vector3 points[] = {
-        {0, 0, 0},          {15.0f, 2.0f, -52.0f}, {-30.0f, 1.0f, 10.0f},
-        {12.9f, 2.4f, -40.4f}, {140.0f, -3.0f, 99.0f}, {12.8f, 2.45f, -40.45f},
+        {0, 0, 0},
+        {15.0f, 2.0f, -52.0f},
+        {-30.0f, 1.0f, 10.0f},
+        {12.9f, 2.4f, -40.4f},
+        {140.0f, -3.0f, 99.0f},
+        {12.8f, 2.45f, -40.45f},
     };
     for (const float fov : {45.0f, 60.0f, 72.5f}) {
         camera.fieldOfView = fov;
