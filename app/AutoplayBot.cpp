@@ -154,6 +154,7 @@ void AutoplayBot::OnNewScene() {
     sceneMarker_.Reset();
     shapeGroups_.clear();
     shapeFeed_.Reset();
+    looksSinceWholeScene_ = 0;
     resultTitles_.clear();
     titleFeed_.Reset();
     namedWidgets_.clear();

@@ -246,6 +246,7 @@ private:
     int refusedAtTargets_ = -1;      // a hostage refused the rescue at this many targets left
     std::vector<ShapeGroup> shapeGroups_;  // every shape on the enemy layers known of
     ObjectFeed shapeFeed_;                 // the objects looked over for them
+    int looksSinceWholeScene_ = 0;
     // Component types met, and whether each is a collider (a cast per type, not per
     // component): an open-addressed table keyed by the type's address.
     std::array<std::pair<const std::type_info*, bool>, 256> colliderTypes_{};

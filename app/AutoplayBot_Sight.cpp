@@ -12,7 +12,8 @@
 // Soldiers and vehicles are built whole, hit zones and layer included, so a new shape comes with
 // a new object. A shape added later to an object already there, an object moved onto an enemy
 // layer, or one taken out from under a switched-off object is seen once the scene is looked over
-// whole again (when every object the feed remembers as the newest is gone), not at once.
+// whole again (every ten seconds of looking, or sooner when every object the feed remembers as
+// the newest is gone), not at once.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -39,6 +40,9 @@ constexpr int kMaxLineOfSightRays = 8;
 constexpr float kRangeEdge = 0.05f;
 // An eye nearer than this to a shape's box may be inside the shape itself (metres).
 constexpr float kTouching = 0.05f;
+// Looks after which the whole scene is looked over again for enemy shapes (ten seconds of
+// looking; the look over the new objects finds every shape built with its object at once).
+constexpr int kWholeSceneLooks = 600;
 
 bool Belongs(const Transform& t, const Transform& ancestor) {
     return &t == &ancestor || t.IsChildOf(ancestor);
@@ -133,6 +137,11 @@ void AutoplayBot::NoteEnemyShapes(SceneObject& object, int enemyLayers) {
 }
 
 void AutoplayBot::FindNewEnemyShapes() {
+    // Now and then the whole scene, for what a look at new objects cannot catch.
+    if (++looksSinceWholeScene_ >= kWholeSceneLooks) {
+        looksSinceWholeScene_ = 0;
+        shapeFeed_.Reset();
+    }
     const int enemyLayers = EnemyLayers();
     // Objects on their way out still stand in the world until the frame ends: they count.
     shapeFeed_.Follow([this] { shapeGroups_.clear(); },

@@ -169,7 +169,7 @@ TEST_F(AutoplayBotTest, SeesEnemiesTheMomentTheyComeAndStopsWhenTheyGo) {
         Engine::Reset();
         LayerMask::SetLayerName(kEnemyLayer, "Enemy");
         BuildEye();
-        BuildSoldier({0, 0, -20});  // behind the player's back, out of sight all along
+        BuildSoldier({0, 0, -400});  // far behind the player's back, out of sight all along
         SceneObject& wave = CreateObject("Wave2");
         Ref<SceneObject> soldier;
         if (c.change == Change::SwitchedOnLater) {
@@ -212,6 +212,34 @@ TEST_F(AutoplayBotTest, SeesEnemiesTheMomentTheyComeAndStopsWhenTheyGo) {
         Play(bot, 1);
         EXPECT_EQ(bot.HasTarget(), c.seenAfter);
     }
+}
+
+// A hit zone given to a soldier that was already there is no new object; the bot still finds it
+// within the ten seconds of looking after which it looks the whole scene over again.
+TEST_F(AutoplayBotTest, FindsAShapeAddedToAnOldObjectWithinTenSecondsOfLooking) {
+    BuildEye();
+    BuildSoldier({0, 0, -400});  // far behind the player's back, out of sight all along
+    // The eye keeps looking ahead, where the soldier stands, however the bot turns.
+    Destroy(Camera::main()->GetComponent<LookByAxes>());
+    SceneObject& soldier = CreateObject("Soldier");
+    soldier.SetLayer(kEnemyLayer);
+    soldier.transform().SetPosition({0, 0, 15});
+    Engine::Step();
+    AutoplayBot bot;
+    Play(bot, 30);
+    ASSERT_FALSE(bot.HasTarget());
+
+    auto& zone = soldier.AddComponent<BoxCollider>();
+    zone.center = {0, 1.4f, 0};
+    zone.size = {0.45f, 0.6f, 0.3f};
+    zone.isTrigger = true;
+    int frames = 0;
+    while (!bot.HasTarget() && frames < 700) {
+        Play(bot, 1);
+        ++frames;
+    }
+    EXPECT_TRUE(bot.HasTarget());
+    EXPECT_LE(frames, 600);
 }
 
 // At the edge of the range of sight what counts is the shape, not the box around it: a ball
