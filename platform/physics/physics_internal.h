@@ -12,6 +12,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/physics/physics.h"
+#include "platform/physics/query_trees.h"
 
 namespace sable {
 
@@ -211,6 +212,8 @@ public:
     static physics_detail::ColliderSlot* SlotOfShape(const btCollisionShape* shape);
 
     btDiscreteDynamicsWorld& world() { return *world_; }
+    physics_detail::LayeredBroadphase& queryTrees() { return *broadphase_; }
+    btCollisionDispatcher& dispatcher() { return *dispatcher_; }
     std::uint32_t layerMatrixRow(int layer) const { return layerMatrix_[layer & 31]; }
 
     // Class-wide settings kept by the physics layer (reset on Engine::Reset).
@@ -246,7 +249,7 @@ private:
 
     std::unique_ptr<btDefaultCollisionConfiguration> config_;
     std::unique_ptr<btCollisionDispatcher> dispatcher_;
-    std::unique_ptr<btDbvtBroadphase> broadphase_;
+    std::unique_ptr<physics_detail::LayeredBroadphase> broadphase_;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
     std::unique_ptr<btDiscreteDynamicsWorld> world_;
     std::unique_ptr<btOverlapFilterCallback> filter_;

@@ -227,7 +227,7 @@ PhysicsSystem::PhysicsSystem() : layerMatrix_(LayerMatrix()) {
     // Bullet would print a warning the first time.
     dispatcher_->setDispatcherFlags(dispatcher_->getDispatcherFlags() |
                                     btCollisionDispatcher::CD_STATIC_STATIC_REPORTED);
-    broadphase_ = std::make_unique<btDbvtBroadphase>();
+    broadphase_ = std::make_unique<LayeredBroadphase>();
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
     world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(),
                                                        solver_.get(), config_.get());
@@ -750,6 +750,7 @@ void PhysicsSystem::UpdateMassProperties(BodySlot& b) {
     cs.recalculateLocalAabb();
     b.body->setUserIndex3(
         static_cast<int>(layers ? layers : 1u << (b.owner->gameObject().layer() & 31)));
+    broadphase_->Refile(*b.body);
     const float mass = std::max(b.owner->mass, 1e-6f);
     b.mass = b.owner->mass;
     btVector3 inertia(mass / 6.0f, mass / 6.0f, mass / 6.0f);
