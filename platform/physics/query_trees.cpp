@@ -43,6 +43,25 @@ void LayeredBroadphase::Unfile(Record& r) {
         trees_[static_cast<std::size_t>(t)].remove(leaf);
     r.leaves.clear();
     r.trees = 0;
+    r.stale = 0;  // its entries in the stale lists are passed over
+}
+
+void LayeredBroadphase::Refresh(int tree) {
+    const std::uint64_t bit = std::uint64_t{1} << tree;
+    btDbvt& t = trees_[static_cast<std::size_t>(tree)];
+    std::vector<int>& stale = stale_[static_cast<std::size_t>(tree)];
+    for (int index : stale) {
+        Record& r = records_[static_cast<std::size_t>(index)];
+        if (!(r.stale & bit)) continue;
+        r.stale &= ~bit;
+        const btBroadphaseProxy* proxy = r.object->getBroadphaseHandle();
+        for (const auto& [lt, leaf] : r.leaves)
+            if (lt == tree) {
+                btDbvtVolume box = btDbvtVolume::FromMM(proxy->m_aabbMin, proxy->m_aabbMax);
+                t.update(leaf, box, kLeafMargin);
+            }
+    }
+    stale.clear();
 }
 
 btBroadphaseProxy* LayeredBroadphase::createProxy(const btVector3& aabbMin,
@@ -88,17 +107,19 @@ void LayeredBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbM
                                 const btVector3& aabbMax, btDispatcher* dispatcher) {
     btDbvtBroadphase::setAabb(proxy, aabbMin, aabbMax, dispatcher);
     const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-    Record& r = records_[static_cast<std::size_t>(object->getUserIndex2())];
-    for (const auto& [t, leaf] : r.leaves) {
-        btDbvtVolume box = btDbvtVolume::FromMM(aabbMin, aabbMax);
-        trees_[static_cast<std::size_t>(t)].update(leaf, box, kLeafMargin);
-    }
+    const int index = object->getUserIndex2();
+    Record& r = records_[static_cast<std::size_t>(index)];
+    for (std::uint64_t fresh = r.trees & ~r.stale; fresh; fresh &= fresh - 1)
+        stale_[static_cast<std::size_t>(__builtin_ctzll(fresh))].push_back(index);
+    r.stale = r.trees;
 }
 
 void LayeredBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
     btDbvtBroadphase::calculateOverlappingPairs(dispatcher);
-    for (btDbvt& t : trees_)
-        if (t.m_root) t.optimizeIncremental(1);
+    // Only trees that queries walk are kept in shape; the others catch up when first walked.
+    for (int i = 0; i < kTrees; ++i)
+        if (trees_[static_cast<std::size_t>(i)].m_root && stale_[static_cast<std::size_t>(i)].empty())
+            trees_[static_cast<std::size_t>(i)].optimizeIncremental(1);
 }
 
 void LayeredBroadphase::Refile(btCollisionObject& object) {

@@ -20,7 +20,8 @@ namespace sable::physics_detail {
 //
 // An object is filed under every layer its userIndex3 names (a body's compound holds the layers
 // of its children) and under "trigger" when it has no contact response. Leaves may be larger
-// than the objects' boxes (they move less often so), never smaller.
+// than the objects' boxes (they move less often so), never smaller, and take the boxes of moved
+// objects when a query is about to walk them.
 class LayeredBroadphase final : public btDbvtBroadphase {
 public:
     static constexpr int kTrees = 64;  // layer * 2, plus 1 for triggers
@@ -45,7 +46,11 @@ public:
 
     // The trees a query on `layerMask` must walk (bit n for tree n), leaving out empty ones.
     std::uint64_t TreesFor(std::uint32_t layerMask, bool triggers) const;
-    const btDbvt& tree(int index) const { return trees_[static_cast<std::size_t>(index)]; }
+    // Tree `index` with the latest boxes of its objects, ready to walk.
+    const btDbvt& tree(int index) {
+        if (!stale_[static_cast<std::size_t>(index)].empty()) Refresh(index);
+        return trees_[static_cast<std::size_t>(index)];
+    }
 
     // Starts a query: every object is reported to it once, however many of its trees it walks.
     void BeginQuery() { ++stamp_; }
@@ -64,14 +69,19 @@ private:
     struct Record {
         btCollisionObject* object = nullptr;
         std::uint64_t trees = 0;
+        std::uint64_t stale = 0;  // trees whose leaf of this object has an old box
         std::uint32_t stamp = 0;
         std::vector<std::pair<int, btDbvtNode*>> leaves;  // (tree, leaf)
     };
     static std::uint64_t TreesOf(const btCollisionObject& o);
     void File(Record& r, int index, const btVector3& aabbMin, const btVector3& aabbMax);
     void Unfile(Record& r);
+    void Refresh(int tree);
 
     std::array<btDbvt, kTrees> trees_;
+    // Per tree, the objects that moved since it was last walked: a tree no query wants (the
+    // hit zones, for the soldiers' own shots) costs nothing however much they move.
+    std::array<std::vector<int>, kTrees> stale_;
     std::vector<Record> records_;
     std::vector<int> freeRecords_;
     std::uint32_t stamp_ = 0;
