@@ -132,6 +132,8 @@ struct BodySlot {
 struct TransformLink {
     std::vector<ColliderSlot*> colliders;
     std::vector<BodySlot*> bodies;
+    Placement placed;             // its world placement as of sync pass `placedPass`
+    std::uint64_t placedPass = 0;
 };
 
 // One contact point between two colliders, gathered after a step.
@@ -240,7 +242,7 @@ private:
     void WatchSlot(Transform& t, physics_detail::ColliderSlot* c, physics_detail::BodySlot* b);
     void UnwatchSlot(Transform& t, physics_detail::ColliderSlot* c, physics_detail::BodySlot* b);
     void TakeMoves();
-    void SortDirty();
+    const physics_detail::Placement& WorldPlacement(const Transform& t);
     bool FieldsChanged(const physics_detail::ColliderSlot& s) const;
     void SyncBodyPose(physics_detail::BodySlot& b);
     void ApplyMoves(physics_detail::BodySlot& b);
@@ -269,6 +271,7 @@ private:
     std::vector<physics_detail::ColliderSlot*> dirtyColliders_;
     std::vector<physics_detail::BodySlot*> dirtyBodies_;
     bool anyMassDirty_ = false;
+    std::uint64_t syncPass_ = 0;  // counts SyncPoses calls, for TransformLink::placed
 
     // Reports: reused buffers (no allocation once they have grown).
     std::vector<physics_detail::RawContact> raw_;

@@ -882,13 +882,15 @@ void PhysicsSystem::TakeMoves() {
     movedTransforms_.clear();
 }
 
-void PhysicsSystem::SortDirty() {
-    std::sort(dirtyBodies_.begin(), dirtyBodies_.end(),
-              [](const BodySlot* a, const BodySlot* b) { return a->listIndex < b->listIndex; });
-    std::sort(dirtyColliders_.begin(), dirtyColliders_.end(),
-              [](const ColliderSlot* a, const ColliderSlot* b) {
-                  return a->listIndex < b->listIndex;
-              });
+// The world placement of a watched transform, worked out once per sync however many slots it
+// carries (a soldier's hit zone is a body and the trigger riding it).
+const Placement& PhysicsSystem::WorldPlacement(const Transform& t) {
+    auto* link = static_cast<TransformLink*>(t.watchData());
+    if (link->placedPass != syncPass_) {
+        link->placed = Place(t);
+        link->placedPass = syncPass_;
+    }
+    return link->placed;
 }
 
 void PhysicsSystem::SyncForQuery() {
@@ -901,23 +903,41 @@ void PhysicsSystem::SyncForQuery() {
 
 void PhysicsSystem::SyncPoses() {
     TakeMoves();
-    SortDirty();
+    ++syncPass_;
+    // Most of what reports a move was set to where it already stood: only what really moved is
+    // synced, in list order, so the world hears of it in the order it always did.
+    std::size_t kept = 0;
     for (BodySlot* b : dirtyBodies_) {
         if (!b->dirty) continue;
         b->dirty = false;
-        if (!Place(b->owner->transform()).SamePose(b->placed)) SyncBody(*b, false);
+        if (!WorldPlacement(b->owner->transform()).SamePose(b->placed)) dirtyBodies_[kept++] = b;
     }
+    dirtyBodies_.resize(kept);
+    std::sort(dirtyBodies_.begin(), dirtyBodies_.end(),
+              [](const BodySlot* a, const BodySlot* b) { return a->listIndex < b->listIndex; });
+    for (BodySlot* b : dirtyBodies_)
+        SyncBody(*b, false);
     dirtyBodies_.clear();
+    kept = 0;
     for (ColliderSlot* sp : dirtyColliders_) {
         ColliderSlot& s = *sp;
         if (!s.dirty) continue;
         s.dirty = false;
-        const Placement p =
-            Place(s.owner->transform(), s.inCompound ? &s.body->owner->transform() : nullptr);
+        const Transform& t = s.owner->transform();
+        Placement inBody;
+        if (s.inCompound) inBody = Place(t, &s.body->owner->transform());
+        const Placement& p = s.inCompound ? inBody : WorldPlacement(t);
         if (!p.reachedStop || p.chain != s.placed.chain || !p.SamePose(s.placed) ||
             s.owner->gameObject().layer() != s.layer)
-            SyncCollider(s);
+            dirtyColliders_[kept++] = sp;
     }
+    dirtyColliders_.resize(kept);
+    std::sort(dirtyColliders_.begin(), dirtyColliders_.end(),
+              [](const ColliderSlot* a, const ColliderSlot* b) {
+                  return a->listIndex < b->listIndex;
+              });
+    for (ColliderSlot* sp : dirtyColliders_)
+        SyncCollider(*sp);
     dirtyColliders_.clear();
     if (anyMassDirty_) {
         anyMassDirty_ = false;
@@ -976,14 +996,39 @@ void PhysicsSystem::ApplyMoves(BodySlot& b) {
     b.body->activate(true);
 }
 
-// Whether a collider whose transform stood still has fields the world has not taken yet.
+// Whether a collider whose transform stood still has fields the world has not taken yet. Runs
+// for every collider each step, so it reads only the collider itself: a change of its object's
+// layer comes through the transform's change feed like a move.
 bool PhysicsSystem::FieldsChanged(const ColliderSlot& s) const {
     const Collider& c = *s.owner;
-    if (c.isTrigger != s.trigger || c.gameObject().layer() != s.layer) return true;
+    if (c.isTrigger != s.trigger) return true;
     if (c.material.friction != s.material.friction ||
         c.material.bounciness != s.material.bounciness)
         return true;
-    return !(MakeKey(c, s.placed.scale, s.inCompound) == s.key);
+    const ShapeKey& k = s.key;
+    if (!(Abs(s.placed.scale) == k.scale)) return true;
+    switch (c.kind()) {
+        case ColliderKind::Box: {
+            const auto& b = static_cast<const BoxCollider&>(c);
+            return !(b.center == k.center && b.size == k.size);
+        }
+        case ColliderKind::Sphere: {
+            const auto& b = static_cast<const SphereCollider&>(c);
+            return !(b.center == k.center && b.radius == k.radius);
+        }
+        case ColliderKind::Capsule: {
+            const auto& b = static_cast<const CapsuleCollider&>(c);
+            return !(b.center == k.center && b.radius == k.radius && b.height == k.height &&
+                     b.direction == k.direction);
+        }
+        case ColliderKind::Character: {
+            const auto& b = static_cast<const CharacterController&>(c);
+            return !(b.center == k.center && b.radius == k.radius && b.height == k.height);
+        }
+        case ColliderKind::Mesh:
+            break;
+    }
+    return !(MakeKey(c, s.placed.scale, s.inCompound) == k);
 }
 
 void PhysicsSystem::SyncCollider(ColliderSlot& s) {
@@ -1101,8 +1146,10 @@ void PhysicsSystem::FixedStep(float dt) {
     anyMassDirty_ = false;
     for (std::size_t i = 0; i < bodies_.size(); ++i)
         if (bodies_[i]->massDirty) UpdateMassProperties(*bodies_[i]);
-    // Contacts are reported with the velocities the bodies had when they met.
+    // Contacts are reported with the velocities the bodies had when they met. A body without
+    // solid parts (a hit zone's kinematic carrier) never makes such a contact.
     for (BodySlot* b : bodies_) {
+        if (b->compound->getNumChildShapes() == 0) continue;
         b->preStepLinear = FromBt(b->body->getLinearVelocity());
         b->preStepAngular = FromBt(b->body->getAngularVelocity());
         b->preStepCentre = FromBt(b->body->getCenterOfMassPosition());
