@@ -32,6 +32,11 @@ float TouchDistance(const ColliderSlot& a, const ColliderSlot& b) {
 // Bodies slower than this (m/s, rad/s) for two seconds fall asleep.
 constexpr float kSleepLinear = 0.15f;
 constexpr float kSleepAngular = 0.2f;
+// Round bodies meet the ground in a point or a line, where Bullet's contacts alone let a rolling
+// ball or capsule gain spin on flat ground (a lone capsule went from 2 to 11 rad/s in six
+// seconds; loose limbs of the fallen rolled on for the rest of a level, never falling asleep).
+// A little rolling resistance, in metres (the lever of the ground's push), lets them come to rest.
+constexpr float kRollingResistance = 0.005f;
 
 // Per-second drag as the game gives it, as Bullet's per-second damping fraction at the step.
 float DampingFromDrag(float drag) {
@@ -722,9 +727,12 @@ void PhysicsSystem::UpdateMassProperties(BodySlot& b) {
     float volume = 0;
     std::uint32_t layers = 0;
     int n = 0;
+    bool round = false;
     const ColliderSlot* first = nullptr;
     for (const ColliderSlot* s : b.children) {
         if (!s->inCompound) continue;
+        const ColliderKind kind = s->owner->kind();
+        round = round || kind == ColliderKind::Sphere || kind == ColliderKind::Capsule;
         const Vector3 centre = s->placed.position + s->placed.rotation * s->shapeOffset;
         sum += centre * s->volume;
         volume += s->volume;
@@ -767,6 +775,7 @@ void PhysicsSystem::UpdateMassProperties(BodySlot& b) {
         b.body->setFriction(first->material.friction);
         b.body->setRestitution(first->material.bounciness);
     }
+    b.body->setRollingFriction(round ? kRollingResistance : 0.0f);
     // Fast small bodies (grenades) sweep a sphere so they do not pass through thin walls.
     if (n > 0 && !b.isKinematic) {
         btVector3 lo, hi;
