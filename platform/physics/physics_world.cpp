@@ -775,7 +775,7 @@ void PhysicsSystem::UpdateMassProperties(BodySlot& b) {
         b.body->setFriction(first->material.friction);
         b.body->setRestitution(first->material.bounciness);
     }
-    b.body->setRollingFriction(round ? kRollingResistance : 0.0f);
+    b.body->setRollingFriction(round && !b.isKinematic ? kRollingResistance : 0.0f);
     // Fast small bodies (grenades) sweep a sphere so they do not pass through thin walls.
     if (n > 0 && !b.isKinematic) {
         btVector3 lo, hi;

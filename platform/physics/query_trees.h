@@ -70,7 +70,7 @@ private:
         btCollisionObject* object = nullptr;
         std::uint64_t trees = 0;
         std::uint64_t stale = 0;  // trees whose leaf of this object has an old box
-        std::uint32_t stamp = 0;
+        std::uint64_t stamp = 0;
         std::vector<std::pair<int, btDbvtNode*>> leaves;  // (tree, leaf)
     };
     static std::uint64_t TreesOf(const btCollisionObject& o);
@@ -84,7 +84,7 @@ private:
     std::array<std::vector<int>, kTrees> stale_;
     std::vector<Record> records_;
     std::vector<int> freeRecords_;
-    std::uint32_t stamp_ = 0;
+    std::uint64_t stamp_ = 0;
 };
 
 // Whether Bullet's own broadphase walks (its box and ray tests) meet `a` before `b`: the dynamic
