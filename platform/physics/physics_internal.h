@@ -272,6 +272,7 @@ private:
     std::vector<physics_detail::BodySlot*> dirtyBodies_;
     bool anyMassDirty_ = false;
     std::uint64_t syncPass_ = 0;  // counts SyncPoses calls, for TransformLink::placed
+    bool inSyncPass_ = false;     // within SyncPoses: placements come from TransformLink
 
     // Reports: reused buffers (no allocation once they have grown).
     std::vector<physics_detail::RawContact> raw_;

@@ -913,6 +913,12 @@ void PhysicsSystem::SyncForQuery() {
 void PhysicsSystem::SyncPoses() {
     TakeMoves();
     ++syncPass_;
+    // Nothing moves a transform while the pass runs, so each placement is worked out once.
+    struct Pass {
+        bool& open;
+        explicit Pass(bool& o) : open(o) { open = true; }
+        ~Pass() { open = false; }
+    } pass(inSyncPass_);
     // Most of what reports a move was set to where it already stood: only what really moved is
     // synced, in list order, so the world hears of it in the order it always did.
     std::size_t kept = 0;
@@ -980,7 +986,7 @@ void PhysicsSystem::SyncBody(BodySlot& b, bool forStep) {
 
 void PhysicsSystem::SyncBodyPose(BodySlot& b) {
     const Transform& t = b.owner->transform();
-    const Placement p = Place(t);
+    const Placement p = inSyncPass_ ? WorldPlacement(t) : Place(t);
     if (p.SamePose(b.placed)) return;
     b.placed = p;
     b.lossyScale = p.scale;
@@ -1043,7 +1049,8 @@ bool PhysicsSystem::FieldsChanged(const ColliderSlot& s) const {
 void PhysicsSystem::SyncCollider(ColliderSlot& s) {
     Collider& c = *s.owner;
     const Transform* stop = s.inCompound ? &s.body->owner->transform() : nullptr;
-    const Placement p = Place(c.transform(), stop);
+    const Placement p =
+        !stop && inSyncPass_ ? WorldPlacement(c.transform()) : Place(c.transform(), stop);
     if (!p.reachedStop) {
         Attach(s);
         return;
