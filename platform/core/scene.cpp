@@ -38,9 +38,11 @@ std::uint32_t NewQueryId() {
     return next++;
 }
 
-std::uint8_t Learn(Class& k, std::uint32_t id, bool yes) {
-    if (id >= k.answers.size()) k.answers.resize(id + 1, 0);
-    return k.answers[id] = yes ? 2 : 1;
+std::int32_t Learn(Class& k, std::uint32_t id, const void* c, const void* cast) {
+    if (id >= k.answers.size()) k.answers.resize(id + 1, kNotAsked);
+    return k.answers[id] = cast ? static_cast<std::int32_t>(static_cast<const char*>(cast) -
+                                                            static_cast<const char*>(c))
+                                : kNo;
 }
 }  // namespace component_types
 
