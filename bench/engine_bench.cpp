@@ -26,9 +26,12 @@ public:
         for (;;)
             co_await WaitForSeconds(1e6f);
     }
-    Routine EveryFrame() {
-        for (;;)
+    // Counts its frames as the bare coroutine below does, so both do the same work per resume.
+    Routine EveryFrame(int& frames) {
+        for (;;) {
+            ++frames;
             co_await NextFrame();
+        }
     }
     Routine UntilFlag() {
         co_await WaitUntil([this] { return flag; });
@@ -41,6 +44,7 @@ enum class Load { IdleComponents, TickingComponents, TimedRoutines, FrameRoutine
 void BM_Frame(benchmark::State& state, Load load) {
     Engine::Reset();
     const int n = static_cast<int>(state.range(0));
+    int frames = 0;
     for (int i = 0; i < n; ++i) {
         SceneObject& o = CreateObject("o");
         switch (load) {
@@ -57,7 +61,7 @@ void BM_Frame(benchmark::State& state, Load load) {
             }
             case Load::FrameRoutines: {
                 auto& s = o.AddComponent<Sleeper>();
-                s.StartRoutine(s.EveryFrame());
+                s.StartRoutine(s.EveryFrame(frames));
                 break;
             }
             case Load::Conditions: {
@@ -70,6 +74,7 @@ void BM_Frame(benchmark::State& state, Load load) {
     Engine::RunFrames(3);  // past Start and the first calls
     for (auto _ : state)
         Engine::Step();
+    benchmark::DoNotOptimize(frames);
     state.SetItemsProcessed(state.iterations() * n);
     Engine::Reset();
 }
@@ -132,9 +137,10 @@ void BM_NextFrameRoutinesOverBareLoop(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     const int n = static_cast<int>(state.range(0));
     Engine::Reset();
+    int routineFrames = 0;
     for (int i = 0; i < n; ++i) {
         auto& s = CreateObject("o").AddComponent<Sleeper>();
-        s.StartRoutine(s.EveryFrame());
+        s.StartRoutine(s.EveryFrame(routineFrames));
     }
     Engine::RunFrames(3);
     int frames = 0;
@@ -154,6 +160,7 @@ void BM_NextFrameRoutinesOverBareLoop(benchmark::State& state) {
         state.SetIterationTime(std::chrono::duration<double>(b - a).count());
     }
     benchmark::DoNotOptimize(frames);
+    benchmark::DoNotOptimize(routineFrames);
     for (std::coroutine_handle<> h : handles)
         h.destroy();
     state.counters["bare_us"] = bare / static_cast<double>(state.iterations()) * 1e6;

@@ -36,12 +36,8 @@ struct RoutineState {
     std::uint32_t generation = 1;
     Wait wait = Wait::None;
     bool inUse = false;
-    bool running = false;        // its body is executing (on the C++ stack)
     bool startingChild = false;  // inside its await_suspend, running a child's first stretch
     bool killed = false;
-    // The component whose member the body is is another than the runner: it may go first, so
-    // each resume checks it (a runner's own members end with it).
-    bool checkOwner = false;
     Handle bodyOwner;             // the component whose member the coroutine is, if any
     Component* runner = nullptr;  // the runner's destruction ends the routine first
     RoutineState* parent = nullptr;  // the routine awaiting this one as a child
@@ -52,6 +48,7 @@ struct RoutineState {
     std::string name;
     std::function<bool()> condition;
     RoutineHandle awaited;          // for WaitForRoutine
+    std::exception_ptr error;       // the error that escaped its body
     std::exception_ptr childError;  // the error that ended the child this one awaited
 };
 
@@ -126,7 +123,8 @@ public:
     bool StartChild(RoutineState* parent, Routine::CoHandle child);
 
     // Frame steps.
-    void BeginFrame(std::uint64_t frame) { nextFrame_.frame = frame; }
+    // The next-frame waits begun before this call are the ones the frame's routine step resumes.
+    void BeginFrame(std::uint64_t /*frame*/) { nextFrameDue_ = nextFrame_.size(); }
     void ResumeDue();  // next-frame, timed, real-time and condition waits
     void ResumeEndOfFrame();
     void Clear();
@@ -140,6 +138,7 @@ private:
     void Finish(RoutineState* s);
     void Link(RoutineState* s);
     void Unlink(RoutineState* s);
+    void LeaveNextFrame(RoutineState* s);
     bool Current(const WaitEntry& e) const;
     WaitEntry Entry(RoutineState* s, double wake);
 
@@ -150,8 +149,10 @@ private:
     std::vector<RoutineState*> slots_;
     std::vector<std::uint32_t> free_;
     std::vector<RoutineState*> finishing_;
-    routine_detail::NextFrameQueue nextFrame_;  // NextFrame's awaiter writes here directly
-    std::vector<routine_detail::FrameWait> nextFrameSwap_;
+    // NextFrame's awaiter writes to nextFrame_ directly; the routine step walks the swapped-out
+    // list, in which only the first nextFrameDue_ entries are due this frame.
+    routine_detail::FrameWaits nextFrame_, nextFrameSwap_;
+    std::uint32_t nextFrameDue_ = 0;
     std::vector<WaitEntry> endOfFrame_, endOfFrameSwap_;
     std::vector<WaitEntry> conditions_, conditionsSwap_;
     WakeHeap gameTime_, realTime_;

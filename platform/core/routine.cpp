@@ -1,5 +1,6 @@
 #include "platform/core/routine.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "platform/core/engine_internal.h"
@@ -19,6 +20,17 @@ constexpr double kTimeSlack = 1e-7;  // frame steps summed in doubles land a hai
 
 bool RoutineHandle::IsRunning() const {
     return Scheduler().IsRunning(*this);
+}
+
+void Routine::promise_type::unhandled_exception() {
+    state->error = std::current_exception();
+}
+
+void routine_detail::FrameWaits::PushGrowing(Routine::CoHandle h) {
+    storage_.resize(std::max<std::size_t>(64, storage_.size() * 2));
+    data_ = storage_.data();
+    capacity_ = static_cast<std::uint32_t>(storage_.size());
+    Push(h);
 }
 
 // --- awaiters ---------------------------------------------------------------------------------
@@ -55,7 +67,7 @@ void WaitForRoutine::await_suspend(Routine::CoHandle h) {
 
 RoutineScheduler::RoutineScheduler() {
     instance_ = this;
-    routine_detail::nextFrameQueue = &nextFrame_;
+    routine_detail::nextFrameWaits = &nextFrame_;
 }
 
 RoutineState* RoutineScheduler::Allocate() {
@@ -109,10 +121,9 @@ RoutineHandle RoutineScheduler::Start(Component& runner, std::string_view name,
     s->co = co;
     s->runner = &runner;
     s->bodyOwner = co.promise().bodyOwner;
-    s->checkOwner = s->bodyOwner.generation != 0 && s->bodyOwner != runner.GetHandle();
+    co.promise().checkOwner = s->bodyOwner.generation != 0 && s->bodyOwner != runner.GetHandle();
     s->name.assign(name);
     co.promise().state = s;
-    co.promise().generation = s->generation;
     Link(s);
     RoutineHandle handle{s->index, s->generation};
     Resume(s);
@@ -125,10 +136,9 @@ bool RoutineScheduler::StartChild(RoutineState* parent, Routine::CoHandle co) {
     child->co = co;
     child->runner = parent->runner;
     child->bodyOwner = co.promise().bodyOwner;
-    child->checkOwner =
+    co.promise().checkOwner =
         child->bodyOwner.generation != 0 && child->bodyOwner != parent->runner->GetHandle();
     co.promise().state = child;
-    co.promise().generation = child->generation;
     Link(child);
     child->parent = parent;
     parent->child = child;
@@ -150,15 +160,16 @@ bool RoutineScheduler::StartChild(RoutineState* parent, Routine::CoHandle co) {
 
 void RoutineScheduler::Resume(RoutineState* s) {
     if (s->killed) return;
-    if (s->checkOwner && !handles::Resolve(s->bodyOwner)) {
+    Routine::promise_type& p = s->co.promise();
+    if (p.checkOwner && !handles::Resolve(s->bodyOwner)) {
         // The component whose member this routine is has gone; its body must not run again.
         Kill(s);
         return;
     }
     s->wait = RoutineState::Wait::None;
-    s->running = true;
+    p.running = true;
     s->co.resume();
-    s->running = false;
+    p.running = false;
     AfterResume(s);
 }
 
@@ -166,7 +177,7 @@ void RoutineScheduler::AfterResume(RoutineState* s) {
     if (s->killed) return;      // already queued by Kill; the caller's flush finishes it
     if (!s->co.done()) return;  // suspended on a wait it registered
     RoutineState* parent = s->parent;
-    if (auto err = s->co.promise().error) {
+    if (auto err = s->error) {
         if (parent && !parent->killed) {
             // Goes on in the awaiting routine, which ends with it unless it catches it.
             parent->childError = err;
@@ -193,6 +204,7 @@ void RoutineScheduler::AfterResume(RoutineState* s) {
 void RoutineScheduler::Kill(RoutineState* s) {
     if (!s || !s->inUse || s->killed) return;
     s->killed = true;
+    LeaveNextFrame(s);
     finishing_.push_back(s);
     // A parent and its child live and die together.
     if (s->child) Kill(s->child);
@@ -214,7 +226,7 @@ void RoutineScheduler::FlushFinished() {
     std::size_t i = 0;
     while (i < finishing_.size()) {
         RoutineState* s = finishing_[i];
-        if (s->running || s->startingChild) {
+        if (s->co.promise().running || s->startingChild) {
             ++i;  // on the stack: finished by the flush that follows its Resume
             continue;
         }
@@ -226,17 +238,17 @@ void RoutineScheduler::FlushFinished() {
 
 void RoutineScheduler::Finish(RoutineState* s) {
     if (!s->inUse) return;
+    LeaveNextFrame(s);
     Unlink(s);
     if (s->parent && s->parent->child == s) s->parent->child = nullptr;
     if (s->child && s->child->parent == s) s->child->parent = nullptr;
     s->parent = s->child = nullptr;
     s->inUse = false;
-    s->running = false;
     s->startingChild = false;
     s->killed = false;
-    s->checkOwner = false;
     s->wait = RoutineState::Wait::None;
     s->condition = nullptr;
+    s->error = nullptr;
     s->childError = nullptr;
     s->name.clear();
     s->runner = nullptr;
@@ -245,6 +257,16 @@ void RoutineScheduler::Finish(RoutineState* s) {
     --live_;
     auto co = std::exchange(s->co, {});
     if (co) co.destroy();
+}
+
+void RoutineScheduler::LeaveNextFrame(RoutineState* s) {
+    // The slot is only a hint (the wait it names may have been resumed already): an entry is
+    // this routine's wait only when it holds this very coroutine.
+    const Routine::CoHandle co = s->co;
+    if (!co) return;
+    const std::uint32_t slot = co.promise().frameSlot;
+    if (slot < nextFrame_.size() && nextFrame_[slot] == co) nextFrame_[slot] = {};
+    if (slot < nextFrameSwap_.size() && nextFrameSwap_[slot] == co) nextFrameSwap_[slot] = {};
 }
 
 WaitEntry RoutineScheduler::Entry(RoutineState* s, double wake) {
@@ -294,27 +316,33 @@ void RoutineScheduler::ResumeDue() {
     auto due = [frame](const WaitEntry& e) { return e.frame < frame; };
 
     // Next-frame waits: the list every waiting routine walks each frame, so only what must be.
+    // A routine that ended meanwhile left an empty entry; one that is due is resumed without a
+    // visit to its state unless its body belongs to another component than its runner.
     nextFrameSwap_.clear();
-    nextFrameSwap_.swap(nextFrame_.entries);
-    for (const routine_detail::FrameWait& e : nextFrameSwap_) {
-        RoutineState* s = e.state;
-        if (s->generation != e.generation || !s->inUse || s->killed) continue;
-        if (e.frame >= frame) {
-            nextFrame_.entries.push_back(e);
-            continue;
-        }
-        if (s->checkOwner) {
-            Resume(s);
+    nextFrameSwap_.swap(nextFrame_);
+    // Nothing joins this list while it is walked (waits join the other), so its entries stay put.
+    Routine::CoHandle* const waits = nextFrameSwap_.data();
+    const std::uint32_t dueCount = std::min(nextFrameDue_, nextFrameSwap_.size());
+    for (std::uint32_t i = 0; i < dueCount; ++i) {
+        const Routine::CoHandle co = waits[i];
+        if (!co) continue;
+        Routine::promise_type& p = co.promise();
+        if (p.checkOwner) {
+            Resume(p.state);
         } else {
             // Resume's common case, written out: the body runs on to its next wait.
-            s->wait = RoutineState::Wait::None;
-            s->running = true;
-            s->co.resume();
-            s->running = false;
-            if (!s->killed && s->co.done()) AfterResume(s);
+            p.running = true;
+            co.resume();
+            p.running = false;
+            if (co.done()) AfterResume(p.state);
         }
         if (!finishing_.empty()) FlushFinished();
     }
+    // Waits begun in this frame before its routine step (a routine started in Update) are left
+    // for the next frame, behind the waits just begun.
+    for (std::uint32_t i = dueCount; i < nextFrameSwap_.size(); ++i)
+        if (const Routine::CoHandle co = waits[i]) nextFrame_.Push(co);
+    nextFrameSwap_.clear();
 
     // Timed waits, earliest first.
     auto runHeap = [&](WakeHeap& heap, double now) {
@@ -371,7 +399,9 @@ void RoutineScheduler::Clear() {
     for (RoutineState* s : slots_)
         if (s->inUse) Kill(s);
     FlushFinished();
-    nextFrame_.entries.clear();
+    nextFrame_.clear();
+    nextFrameSwap_.clear();
+    nextFrameDue_ = 0;
     endOfFrame_.clear();
     conditions_.clear();
     gameTime_ = {};

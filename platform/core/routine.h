@@ -45,20 +45,6 @@ struct RoutineHandle {
 };
 
 namespace routine_detail {
-// The next-frame waits, the one list every waiting routine joins each frame: the awaiter
-// appends to it without a call. A routine stopped meanwhile leaves a stale entry (its state's
-// generation moved on), which the frame step skips.
-struct FrameWait {
-    RoutineState* state = nullptr;
-    std::uint32_t generation = 0;
-    std::uint64_t frame = 0;  // frame in which the wait began: never resumed in that frame
-};
-struct NextFrameQueue {
-    std::vector<FrameWait> entries;
-    std::uint64_t frame = 0;  // the engine's frame count
-};
-inline NextFrameQueue* nextFrameQueue = nullptr;  // the scheduler's
-
 // Handle of the component whose member function the coroutine is, when it is one.
 template <class Self>
 Handle OwnerOf(Self& self) {
@@ -84,12 +70,18 @@ public:
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
-        void unhandled_exception() { error = std::current_exception(); }
+        void unhandled_exception();  // the error goes to the routine's state
 
-        Handle bodyOwner;
-        std::exception_ptr error;
+        // What the next-frame step reads and writes on every resume, together at the front of
+        // the frame, beside the resume address: that step never has to visit the routine's state.
+        std::uint32_t frameSlot = UINT32_MAX;  // its place in the next-frame list while there
+        bool running = false;                  // its body is executing (on the C++ stack)
+        // The component whose member the body is is another than the runner: it may go first, so
+        // each resume checks it (a runner's own members end with it).
+        bool checkOwner = false;
         RoutineState* state = nullptr;  // set by the scheduler when started
-        std::uint32_t generation = 0;   // the state's, kept here so a wait needs no trip to it
+        Handle bodyOwner;
+        // Nothing here needs destroying, so ending a routine costs its frame's release and no more.
     };
     using CoHandle = std::coroutine_handle<promise_type>;
 
@@ -125,6 +117,39 @@ private:
     RoutineState* awaiting_ = nullptr;  // the parent, while this routine runs as its child
 };
 
+namespace routine_detail {
+// The next-frame waits, the one list every waiting routine joins each frame: the awaiter
+// appends to it without a call (growing it is the rare call, made last so the append stays
+// lean). A routine that ends while it waits there leaves an empty entry (the scheduler clears
+// the slot its promise remembers), which the frame step skips.
+class FrameWaits {
+public:
+    void Push(Routine::CoHandle h) {
+        if (size_ == capacity_) [[unlikely]]
+            return PushGrowing(h);
+        h.promise().frameSlot = size_;
+        data_[size_++] = h;
+    }
+    std::uint32_t size() const { return size_; }
+    Routine::CoHandle* data() { return data_; }
+    Routine::CoHandle& operator[](std::uint32_t i) { return data_[i]; }
+    void clear() { size_ = 0; }
+    void swap(FrameWaits& o) noexcept {
+        storage_.swap(o.storage_);
+        std::swap(data_, o.data_);
+        std::swap(size_, o.size_);
+        std::swap(capacity_, o.capacity_);
+    }
+
+private:
+    void PushGrowing(Routine::CoHandle h);
+    std::vector<Routine::CoHandle> storage_;
+    Routine::CoHandle* data_ = nullptr;
+    std::uint32_t size_ = 0, capacity_ = 0;
+};
+inline FrameWaits* nextFrameWaits = nullptr;  // the scheduler's
+}  // namespace routine_detail
+
 // --- waits -------------------------------------------------------------------------------------
 
 struct WaitForSeconds {
@@ -147,8 +172,7 @@ struct WaitForSecondsRealtime {
 struct NextFrame {
     bool await_ready() const noexcept { return false; }
     void await_suspend(Routine::CoHandle h) const {
-        routine_detail::NextFrameQueue& q = *routine_detail::nextFrameQueue;
-        q.entries.push_back({h.promise().state, h.promise().generation, q.frame});
+        routine_detail::nextFrameWaits->Push(h);
     }
     void await_resume() const noexcept {}
 };
