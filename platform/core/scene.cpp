@@ -581,11 +581,9 @@ void EngineAccess::ProcessPendingDestroys() {
             t.children_.clear();
             o->activeInHierarchy_ = o->activeSelf_;
         }
-        // The sorted pointers are looked at first: most frames free a bullet or two out of
-        // thousands of objects, and reading every object to find them costs more than the rest.
         for (auto& slot : w.objects) {
-            if (slot && std::binary_search(doomed.begin(), doomed.end(), slot.get()) &&
-                slot->destroyPending_) {
+            if (slot && slot->destroyPending_ &&
+                std::binary_search(doomed.begin(), doomed.end(), slot.get())) {
                 slot.reset();
                 ++w.objectHoles;
             }
