@@ -581,12 +581,23 @@ void EngineAccess::ProcessPendingDestroys() {
             t.children_.clear();
             o->activeInHierarchy_ = o->activeSelf_;
         }
-        for (auto& slot : w.objects) {
-            if (slot && slot->destroyPending_ &&
-                std::binary_search(doomed.begin(), doomed.end(), slot.get())) {
-                slot.reset();
-                ++w.objectHoles;
+        // Found from the back, as what goes is mostly what was made last (a bullet, a tracer),
+        // so a frame that frees a few objects does not read the thousands made before them;
+        // freed in creation order all the same.
+        std::size_t left = 0;
+        for (SceneObject* o : doomed)
+            left += o->destroyPending_ ? 1 : 0;
+        std::vector<std::size_t> found;
+        for (std::size_t i = w.objects.size(); i-- > 0 && left > 0;) {
+            SceneObject* o = w.objects[i].get();
+            if (o && o->destroyPending_ && std::binary_search(doomed.begin(), doomed.end(), o)) {
+                found.push_back(i);
+                --left;
             }
+        }
+        for (auto i = found.rbegin(); i != found.rend(); ++i) {
+            w.objects[*i].reset();
+            ++w.objectHoles;
         }
         if (w.objectHoles) {
             std::erase_if(w.objects, [](const auto& p) { return !p; });
