@@ -542,6 +542,9 @@ void EngineAccess::ProcessPendingDestroys() {
             if (c->destroyed_) continue;
             DisableComponent(*c);
             KillRoutinesAndInvokes(*c);
+            // Its routines are finished now, while it exists: a routine's state points at its
+            // runner until then.
+            w.routines.FlushFinished();
             c->destroyed_ = true;
             if (c->awoken_) c->OnDestroy();
             auto& list = c->owner_->components_;
