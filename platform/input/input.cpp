@@ -1,7 +1,6 @@
 #include "platform/input/input.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <utility>
 
 namespace sable {
@@ -17,22 +16,8 @@ std::vector<std::string>& Names() {
 
 int FindName(std::string_view name) {
     const auto& names = Names();
-    // The game asks with the same literals every frame, many times a frame: where each text was
-    // last found is remembered by its address and checked against the table before it is used.
-    // Names are unique and never removed, so a checked hint is the answer the search would give.
-    struct Hint {
-        const char* data = nullptr;
-        std::size_t id = 0;
-    };
-    static Hint hints[64];
-    Hint& hint = hints[(reinterpret_cast<std::uintptr_t>(name.data()) >> 3) & 63];
-    if (hint.data == name.data() && hint.id < names.size() && names[hint.id] == name)
-        return static_cast<int>(hint.id);
     for (std::size_t i = 0; i < names.size(); ++i)
-        if (names[i] == name) {
-            hint = {name.data(), i};
-            return static_cast<int>(i);
-        }
+        if (names[i] == name) return static_cast<int>(i);
     return -1;
 }
 
