@@ -57,11 +57,13 @@ void BM_BotPlaysAStoryLevel(benchmark::State& state) {
         const double gameLoaded = Time::timeAsDouble();
         loadSeconds += std::chrono::duration<double>(loaded - start).count();
         while (Time::timeAsDouble() - gameStart < kLevelCap) {
-            // The first query after a frame takes what moved in it into the physics world: that
-            // is the bot's look, so it is timed apart to show the bot's own looking. (A ray of no
-            // length finds nothing, but takes the moves in first as every query does.)
+            // The first query after a frame takes what moved in it into the physics world, and
+            // the first walk of each query tree brings that tree up to date: that is the bot's
+            // look, so it is done apart here (a ray of a millimetre on every layer) and timed
+            // apart, to show the bot's own looking.
             const auto sync = std::chrono::steady_clock::now();
-            Physics::Raycast(Vector3::zero(), Vector3::zero(), 0.0f);
+            Physics::Raycast(Vector3::zero(), Vector3::up(), 1e-3f, Physics::AllLayers,
+                             QueryTriggerInteraction::Collide);
             const auto think = std::chrono::steady_clock::now();
             bot.Think();
             const auto thought = std::chrono::steady_clock::now();
