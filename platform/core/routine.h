@@ -81,7 +81,8 @@ public:
         bool checkOwner = false;
         RoutineState* state = nullptr;  // set by the scheduler when started
         Handle bodyOwner;
-        // Nothing here needs destroying, so ending a routine costs its frame's release and no more.
+        // Nothing here has a destructor (the error lives in the state), which keeps the frame's
+        // own code lean on every resume.
     };
     using CoHandle = std::coroutine_handle<promise_type>;
 
@@ -124,6 +125,10 @@ namespace routine_detail {
 // the slot its promise remembers), which the frame step skips.
 class FrameWaits {
 public:
+    FrameWaits() = default;
+    FrameWaits(const FrameWaits&) = delete;
+    FrameWaits& operator=(const FrameWaits&) = delete;
+
     void Push(Routine::CoHandle h) {
         if (size_ == capacity_) [[unlikely]]
             return PushGrowing(h);
