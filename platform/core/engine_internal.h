@@ -152,6 +152,7 @@ private:
     // NextFrame's awaiter writes to nextFrame_ directly; the routine step walks the swapped-out
     // list, in which only the first nextFrameDue_ entries are due this frame.
     routine_detail::FrameWaits nextFrame_, nextFrameSwap_;
+    std::vector<Routine::CoHandle> nextFrameScratch_;
     std::uint32_t nextFrameDue_ = 0;
     std::vector<WaitEntry> endOfFrame_, endOfFrameSwap_;
     std::vector<WaitEntry> conditions_, conditionsSwap_;
