@@ -171,6 +171,9 @@ void BuildPackageAISoldier(SceneObject& root) {
     gun.damage = 6.0f;
     gun.fireRate = 0.12f;
     gun.firesnd = AudioClip::Register("npc_rifle_shot", 0.35f);
+    SceneObject& muzzle = Child(root, "Muzzle");
+    muzzle.transform().SetLocalPosition({0.25f, 1.3f, 0.85f});
+    gun.muzzle = &muzzle;
     auto& damage = root.AddComponent<CharacterDamage>();
     damage.hitPoints = 100.0f;
     damage.dieSound = AudioClip::Register("npc_death_cry", 1.2f);

@@ -16,6 +16,7 @@
 #include "platform/fps/FPSSights.h"
 #include "platform/fps/FPSWeaponSway.h"
 #include "platform/fps/Weapon.h"
+#include "platform/fps/WeaponEffects.h"
 #include "platform/fps/WeaponSwitcher.h"
 #include "platform/navigation/navigation.h"
 #include "platform/packages/Grenade.h"
@@ -225,6 +226,8 @@ SceneObject& BuildPlayer(InGameController& controller) {
     WeaponSwitcher& switcher = weapons.AddComponent<WeaponSwitcher>();
     switcher.grenadeTemplate = Resources::Load(kHandGrenadePath);
     weapons.AddComponent<FPSWeaponSway>();
+    // Shows the soldiers' tracers and bullet strikes.
+    weapons.AddComponent<WeaponEffects>();
     for (std::string_view name : kLevelWeaponNames)
         BuildWeapon(weapons, name, player, main, weaponView);
     fpsPlayer.weaponObj = &weapons;

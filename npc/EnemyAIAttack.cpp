@@ -6,6 +6,7 @@
 #include "platform/core/random.h"
 #include "platform/fps/FPSBodyController.h"
 #include "platform/fps/NPCAttack.h"
+#include "platform/fps/WeaponEffects.h"
 #include "platform/packages/WeaponLauncher.h"
 #include "platform/ui/camera.h"
 #include "player/CameraControl.h"
@@ -16,9 +17,9 @@ void EnemyAIAttack::Start() {
     enemyMaster = GetComponent<Enemy_Master>();
     myTransform = &gameObject();
     if (SceneObject* flash = muzzleFlash.Get(); flash && !muzzleFlashTransform)
-        if (Transform* parent = flash->transform().parent())
-            muzzleFlashTransform = &parent->gameObject();
+        muzzleFlashTransform = flash;
     if (!AIComponent) AIComponent = GetComponent<EnemyAIController>();
+    if (!WeaponEffectsComponent) WeaponEffectsComponent = NPCShot::PlayerWeaponEffects();
     if (Camera* camera = Camera::main())
         if (auto* control = camera->GetComponent<CameraControl>())
             playerObj = control->playerObj.Get();
@@ -112,14 +113,19 @@ void EnemyAIAttack::FireOneShot() {
             aim = low ? L + o : L + o + playerUp * controller->targetEyeHeight;
         }
     }
-    // 2 to 5.
+    // 2.
     targetPos = aim;
     rayOrigin = transform().position() + transform().up() * controller->eyeHeight;
     targetDir = (targetPos - rayOrigin).normalized();
+    WeaponEffects* effects = WeaponEffectsComponent.Get();
+    // 3.
+    if (const SceneObject* muzzle = muzzleFlashTransform.Get(); muzzle && effects)
+        effects->BulletTracers(targetDir, muzzle->transform().position(), -3.0f, false, false);
+    // 4, 5.
     damageAmt = Random::Range(damage, 2.0f * damage);
     const NPCShot::Result result = NPCShot::FireRay(gameObject(), rayOrigin, targetPos,
                                                     controller->searchMask, force, damageAmt,
-                                                    isMeleeAttack, hits);
+                                                    isMeleeAttack, hits, effects);
     hitObject = result.hitObject;
     // 6. Every shot sounds at 0.8, whatever the source's own volume.
     if (AudioSource* source = aSource.Get(); source && firesnd) {

@@ -20,6 +20,7 @@ namespace sable {
 class EnemyAIController;
 class Enemy_Master;
 class FPSBodyController;
+class WeaponEffects;
 class WeaponLauncher;
 
 class EnemyAIAttack final : public Component {
@@ -28,6 +29,8 @@ public:
     int enemyType = 0;  // 0 rifle, 1 rocket launcher; other values fire nothing
     Ref<WeaponLauncher> RocketLauncher;
     Ref<EnemyAIController> AIComponent;
+    // The package's weapon effects on the player's weapon object (tracers, impact effects).
+    Ref<WeaponEffects> WeaponEffectsComponent;
     Ref<FPSBodyController> FPSWalker;  // the player's body (crouched and prone flags)
     Ref<SceneObject> playerObj;
     Ref<SceneObject> myTransform;  // the soldier's own object
@@ -58,7 +61,7 @@ public:
     std::vector<RaycastHit> hits;  // transient
     bool hitObject = false;
     Ref<SceneObject> muzzleFlash;   // shown for a moment at each shot
-    Ref<SceneObject> muzzleFlashTransform;  // where the flash sits (the muzzle)
+    Ref<SceneObject> muzzleFlashTransform;  // the flash's own place (the muzzle): tracers start here
     const AudioClip* firesnd = nullptr;
     float fireFxRandPitch = 0.86f;
     Ref<AudioSource> aSource;

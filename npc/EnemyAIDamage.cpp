@@ -6,8 +6,10 @@
 #include "npc/EnemyHealthBar.h"
 #include "platform/core/engine.h"
 #include "platform/core/random.h"
+#include "platform/fps/ArrowObject.h"
 #include "platform/fps/FPSBodyController.h"
 #include "platform/fps/FPSPlayer.h"
+#include "platform/fps/FallingObject.h"
 #include "platform/fps/PlayAudioAtPosition.h"
 #include "platform/fps/RemoveBody.h"
 #include "platform/fps/Weapon.h"
@@ -181,7 +183,7 @@ void EnemyAIDamage::Update() {
             body->useGravity = true;
             // The living hit zones are triggers; a fallen body lies on the ground.
             for (Collider* c : body->gameObject().GetComponents<Collider>())
-                c->isTrigger = false;
+                MakeSolid(*c);
             if (deadLayer >= 0) body->gameObject().SetLayer(deadLayer);
             body->WakeUp();
         }
@@ -227,6 +229,11 @@ void EnemyAIDamage::Die() {
         controller->StopAllRoutines();
     }
     if (!deadReplacement) return;
+
+    // Arrows stuck in the soldier stay in the level when it goes: loose, they fall and can be
+    // picked up. Gathered first, as releasing one takes it out of the soldier's children.
+    for (ArrowObject* arrow : GetComponentsInChildren<ArrowObject>(true))
+        arrow->Release();
 
     SceneObject& body = Instantiate(*deadReplacement, position, rotation);
     dead = &body;

@@ -109,7 +109,13 @@ void NpcSoldier::EnableSoldier() {
             source.volume = volume;
             source.spatialBlend = 1.0f;
             source.pitch = 1.0f;
+            source.dopplerLevel = 0.0f;
+            source.bypassEffects = true;
+            source.bypassListenerEffects = true;
+            source.bypassReverbZones = true;
+            // A soldier is heard only close by, fading evenly to nothing at 10 m.
             source.maxDistance = 10.0f;
+            source.rolloffMode = AudioRolloffMode::Linear;
             source.playOnAwake = false;
             return source;
         };

@@ -1,5 +1,6 @@
 #include "platform/audio/audio.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -65,6 +66,24 @@ const AudioClip* AudioClip::Find(std::string_view name) {
 }
 
 // --- AudioSource --------------------------------------------------------------------------------
+
+float SpatialGain(const AudioSource& source, float distance) {
+    const float blend = std::clamp(source.spatialBlend, 0.0f, 1.0f);
+    if (blend <= 0.0f) return 1.0f;
+    const float near = std::max(source.minDistance, 0.01f);
+    const float far = std::max(source.maxDistance, near);
+    float fall = 1.0f;
+    if (!(distance > near)) {
+        fall = 1.0f;
+    } else if (distance >= far) {
+        fall = 0.0f;
+    } else if (source.rolloffMode == AudioRolloffMode::Linear) {
+        fall = 1.0f - (distance - near) / (far - near);
+    } else {
+        fall = near / distance;
+    }
+    return 1.0f - blend + blend * fall;
+}
 
 double AudioSource::Elapsed() const {
     return (paused_ ? pausedAt_ : Time::realtimeAsDouble()) - startReal_;

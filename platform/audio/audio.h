@@ -6,6 +6,7 @@
 // not cut sounds off; only Pause() or Stop() does.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -41,6 +42,16 @@ private:
     float length_;
 };
 
+class AudioSource;
+
+// How a 3D source grows quieter with the listener's distance (AudioSource::rolloffMode).
+enum class AudioRolloffMode : std::uint8_t { Logarithmic, Linear };
+
+// The share of a source's volume heard at `distance` metres from the listener (0..1): its
+// spatialBlend mixes full volume (2D) with the 3D fall of its roll-off between minDistance and
+// maxDistance. The window build's mixer applies it to every play.
+float SpatialGain(const AudioSource& source, float distance);
+
 // One play, as the history keeps it.
 struct AudioPlayRecord {
     std::string source;  // name of the source's object at the time of the play
@@ -63,10 +74,24 @@ public:
     bool mute = false;  // a muted source still "plays" (isPlaying, history)
     // Plays `clip` whenever the source becomes enabled and active (object creation included).
     bool playOnAwake = true;
-    // Placement settings, recorded for the window build: 0 = 2D, 1 = fully 3D.
+    // Placement in space, heard through the window build's mixer. spatialBlend: 0 = 2D (the
+    // same everywhere), 1 = fully 3D (by the listener's distance, the main camera's); in between
+    // a mix of the two.
     float spatialBlend = 0.0f;
+    // Metres: full volume up to minDistance; beyond maxDistance nothing is heard.
     float minDistance = 1.0f;
     float maxDistance = 500.0f;
+    // How a 3D source fades between the two distances: Logarithmic as minDistance / distance;
+    // Linear straight down from full at minDistance to silence at maxDistance.
+    AudioRolloffMode rolloffMode = AudioRolloffMode::Logarithmic;
+    // Pitch shift by the speed of source and listener, 0 (none) .. 5. Recorded only: the mixer
+    // shifts no pitch by speed.
+    float dopplerLevel = 1.0f;
+    // Leave out the source's own effects, the listener's effects and reverb zones. Recorded
+    // only: the mixer has none of them, so every source already sounds dry.
+    bool bypassEffects = false;
+    bool bypassListenerEffects = false;
+    bool bypassReverbZones = false;
 
     // Starts `clip` from the beginning (restarting it when it plays). Without a clip nothing
     // happens; on a disabled source or inactive object a warning is logged (once per source)

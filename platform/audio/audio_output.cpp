@@ -181,11 +181,8 @@ struct AudioOutput::Mixer final : audio_detail::Output {
         if (source.spatialBlend <= 0.0f) return 1.0f;
         const Camera* listener = Camera::main();
         if (!listener) return 1.0f;
-        const float d = Vector3::Distance(listener->transform().position(), source.transform().position());
-        const float near = std::max(source.minDistance, 0.01f);
-        const float far = std::max(source.maxDistance, near);
-        const float fall = d <= near ? 1.0f : d >= far ? 0.0f : near / d;
-        return 1.0f - source.spatialBlend + source.spatialBlend * fall;
+        return SpatialGain(source, Vector3::Distance(listener->transform().position(),
+                                                     source.transform().position()));
     }
 
     void Played(const AudioSource& source, const AudioClip& clip, float volume, bool oneShot) override {

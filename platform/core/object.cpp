@@ -1,28 +1,16 @@
 #include "platform/core/object.h"
 
-#include <vector>
-
 namespace sable {
 namespace {
-struct Slot {
-    Object* target = nullptr;
-    std::uint32_t generation = 1;
-};
-// Slot 0 stays unused so that a default Handle never resolves.
-std::vector<Slot>& Slots() {
-    static std::vector<Slot> slots(1);
-    return slots;
-}
-std::vector<std::uint32_t>& FreeSlots() {
-    static std::vector<std::uint32_t> free;
-    return free;
-}
+// Constant-initialised like the table, so objects destroyed at exit can still give slots back.
+constinit std::vector<std::uint32_t> freeSlots;
 }  // namespace
 
 namespace handles {
 Handle Allocate(Object* target) {
-    auto& slots = Slots();
-    auto& free = FreeSlots();
+    auto& slots = table;
+    if (slots.empty()) slots.emplace_back();  // slot 0: never handed out
+    auto& free = freeSlots;
     std::uint32_t index;
     if (!free.empty()) {
         index = free.back();
@@ -36,20 +24,13 @@ Handle Allocate(Object* target) {
 }
 
 void Release(Handle handle) {
-    auto& slots = Slots();
+    auto& slots = table;
     if (handle.index == 0 || handle.index >= slots.size()) return;
     Slot& s = slots[handle.index];
     if (s.generation != handle.generation) return;
     s.target = nullptr;
     if (++s.generation == 0) s.generation = 1;
-    FreeSlots().push_back(handle.index);
-}
-
-Object* Resolve(Handle handle) {
-    const auto& slots = Slots();
-    if (handle.index >= slots.size()) return nullptr;
-    const Slot& s = slots[handle.index];
-    return s.generation == handle.generation ? s.target : nullptr;
+    freeSlots.push_back(handle.index);
 }
 }  // namespace handles
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 namespace sable {
 
@@ -24,8 +25,22 @@ class Object;
 namespace handles {
 Handle Allocate(Object* target);
 void Release(Handle handle);
-// The live object behind `handle`, or nullptr once it is destroyed. O(1).
-Object* Resolve(Handle handle);
+
+struct Slot {
+    Object* target = nullptr;
+    std::uint32_t generation = 1;
+};
+// Constant-initialised, so it exists before any object and outlives every one; slot 0 stays
+// unused so that a default Handle never resolves. Only Allocate and Release change it.
+inline constinit std::vector<Slot> table;
+
+// The live object behind `handle`, or nullptr once it is destroyed. O(1), and inline: every
+// Ref read goes through here.
+inline Object* Resolve(Handle handle) {
+    if (handle.index >= table.size()) return nullptr;
+    const Slot& s = table[handle.index];
+    return s.generation == handle.generation ? s.target : nullptr;
+}
 }  // namespace handles
 
 // Base of scene objects and components: a name and a handle.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <unordered_map>
 
 #include "platform/core/engine_internal.h"
 #include "platform/core/log.h"
@@ -22,7 +23,58 @@ void CollectSubtree(SceneObject& root, std::vector<SceneObject*>& out) {
 }
 }  // namespace
 
+// --- component classes -------------------------------------------------------------------------
+
+namespace component_types {
+Class& ClassOf(const std::type_info& type) {
+    static std::unordered_map<const std::type_info*, std::unique_ptr<Class>> classes;
+    auto& k = classes[&type];
+    if (!k) k = std::make_unique<Class>();
+    return *k;
+}
+
+std::uint32_t NewQueryId() {
+    static std::uint32_t next = 0;
+    return next++;
+}
+
+std::uint8_t Learn(Class& k, std::uint32_t id, bool yes) {
+    if (id >= k.answers.size()) k.answers.resize(id + 1, 0);
+    return k.answers[id] = yes ? 2 : 1;
+}
+}  // namespace component_types
+
 // --- Transform -------------------------------------------------------------------------------
+
+// World placement is composed from the root down in one walk. Each level is worked out with
+// exactly the operations (and in the order) of "parent's point, parent's rotation times the
+// parent-scaled local offset", so the floats are the same as composing parent by parent.
+void Transform::WorldPlacement(Vector3& position, Quaternion& rotation, Vector3& scale) const {
+    constexpr int kMaxDepth = 64;
+    const Transform* chain[kMaxDepth];
+    int n = 0;
+    for (const Transform* t = this; t; t = t->parent_) {
+        if (n == kMaxDepth) {
+            // Deeper than any real scene: the parent's answers, one level at a time.
+            parent_->WorldPlacement(position, rotation, scale);
+            position = position + rotation * Vector3::Scale(scale, localPosition_);
+            rotation = rotation * localRotation_;
+            scale = Vector3::Scale(scale, localScale_);
+            return;
+        }
+        chain[n++] = t;
+    }
+    const Transform* root = chain[n - 1];
+    position = root->localPosition_;
+    rotation = root->localRotation_;
+    scale = root->localScale_;
+    for (int i = n - 2; i >= 0; --i) {
+        const Transform* t = chain[i];
+        position = position + rotation * Vector3::Scale(scale, t->localPosition_);
+        rotation = rotation * t->localRotation_;
+        scale = Vector3::Scale(scale, t->localScale_);
+    }
+}
 
 Vector3 Transform::position() const {
     if (!parent_) return localPosition_;
@@ -31,7 +83,18 @@ Vector3 Transform::position() const {
 
 Quaternion Transform::rotation() const {
     if (!parent_) return localRotation_;
-    return parent_->rotation() * localRotation_;
+    // From the root down, each level's own rotation multiplied on the right of its parent's.
+    constexpr int kMaxDepth = 64;
+    const Transform* chain[kMaxDepth];
+    int n = 0;
+    for (const Transform* t = this; t; t = t->parent_) {
+        if (n == kMaxDepth) return parent_->rotation() * localRotation_;
+        chain[n++] = t;
+    }
+    Quaternion r = chain[n - 1]->localRotation_;
+    for (int i = n - 2; i >= 0; --i)
+        r = r * chain[i]->localRotation_;
+    return r;
 }
 
 Vector3 Transform::lossyScale() const {
@@ -40,12 +103,17 @@ Vector3 Transform::lossyScale() const {
 }
 
 Vector3 Transform::TransformPoint(Vector3 local) const {
-    return position() + rotation() * Vector3::Scale(lossyScale(), local);
+    Vector3 p, s;
+    Quaternion r;
+    WorldPlacement(p, r, s);
+    return p + r * Vector3::Scale(s, local);
 }
 
 Vector3 Transform::InverseTransformPoint(Vector3 world) const {
-    Vector3 s = lossyScale();
-    Vector3 v = Quaternion::Inverse(rotation()) * (world - position());
+    Vector3 p, s;
+    Quaternion r;
+    WorldPlacement(p, r, s);
+    Vector3 v = Quaternion::Inverse(r) * (world - p);
     auto div = [](float a, float b) { return b != 0.0f ? a / b : 0.0f; };
     return {div(v.x, s.x), div(v.y, s.y), div(v.z, s.z)};
 }
@@ -114,6 +182,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
             t->watchers_ -= watched;
     }
     parent_ = newParent;
+    self.RefreshActivity();
     if (watched) {
         for (Transform* t = parent_; t; t = t->parent_)
             t->watchers_ += watched;
@@ -166,16 +235,20 @@ void SceneObject::SetLayer(int l) {
     transform_.Touch();
 }
 
-bool SceneObject::activeInHierarchy() const {
-    for (const Transform* t = &transform_; t; t = t->parent())
-        if (!t->gameObject().activeSelf_) return false;
-    return true;
+void SceneObject::RefreshActivity() {
+    const Transform* parent = transform_.parent_;
+    const bool now = activeSelf_ && (!parent || parent->owner_->activeInHierarchy_);
+    if (now == activeInHierarchy_) return;  // nothing below can have changed either
+    activeInHierarchy_ = now;
+    for (Transform* child : transform_.children_)
+        child->owner_->RefreshActivity();
 }
 
 void SceneObject::SetActive(bool active) {
     if (activeSelf_ == active) return;
     const bool wasActive = activeInHierarchy();
     activeSelf_ = active;
+    RefreshActivity();
     const bool nowActive = activeInHierarchy();
     if (wasActive && !nowActive) EngineAccess::DeactivateSubtree(*this);
     if (!wasActive && nowActive) EngineAccess::ActivateSubtree(*this);
@@ -188,6 +261,7 @@ const std::string& SceneObject::sceneName() const {
 void SceneObject::Attach(std::unique_ptr<Component> c) {
     Component& comp = *c;
     comp.owner_ = this;
+    comp.class_ = &component_types::ClassOf(typeid(comp));
     components_.push_back(std::move(c));
     // Inside a builder the object is awoken as a whole when the scope ends.
     if (EngineAccess::IsObjectLive(*this) && activeInHierarchy()) {
@@ -361,6 +435,7 @@ SceneObject& EngineAccess::NewObject(std::string name, Transform* parent) {
     if (parent) {
         ref.transform_.parent_ = parent;
         parent->children_.push_back(&ref.transform_);
+        ref.activeInHierarchy_ = parent->owner_->activeInHierarchy_;
     }
     ref.transform_.Touch();
     if (w.constructionDepth > 0) {
@@ -502,6 +577,7 @@ void EngineAccess::ProcessPendingDestroys() {
                 std::erase(t.parent_->children_, &t);
             t.parent_ = nullptr;
             t.children_.clear();
+            o->activeInHierarchy_ = o->activeSelf_;
         }
         for (auto& slot : w.objects) {
             if (slot && slot->destroyPending_ &&

@@ -20,6 +20,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/core/event.h"
@@ -33,6 +35,24 @@ class SceneObject;
 class Component;
 class Collider;
 struct Collision;
+
+// Which component classes are of which looked-up type, learnt once per pair: GetComponent and
+// the finds ask it of every component they pass, and a dynamic_cast each time is what made
+// them slow. Internal to the engine.
+namespace component_types {
+struct Class {
+    std::vector<std::uint8_t> answers;  // by query id: 0 not asked yet, 1 no, 2 yes
+};
+// The record of a component's most-derived class (one per class, kept for the whole run).
+Class& ClassOf(const std::type_info& type);
+std::uint32_t NewQueryId();
+template <class T>
+std::uint32_t QueryId() {
+    static const std::uint32_t id = NewQueryId();
+    return id;
+}
+std::uint8_t Learn(Class& k, std::uint32_t id, bool yes);
+}  // namespace component_types
 
 // Position, rotation and scale of a scene object relative to its parent; world values derived.
 class Transform {
@@ -141,6 +161,8 @@ private:
     Transform(const Transform&) = delete;
     Transform& operator=(const Transform&) = delete;
 
+    // World position, rotation and scale together, in one walk up the parents.
+    void WorldPlacement(Vector3& position, Quaternion& rotation, Vector3& scale) const;
     void Touch() {
         localStamp_ = ++changeStamp_;
         if (watchers_ != 0 && !changeMarked_ && changed_) {
@@ -182,7 +204,9 @@ public:
     void SetLayer(int l);  // 0..31
 
     bool activeSelf() const { return activeSelf_; }
-    bool activeInHierarchy() const;
+    // It and every parent are active. Kept up to date by SetActive and SetParent, so finds and
+    // physics reports can ask it of every object without walking the hierarchy.
+    bool activeInHierarchy() const { return activeInHierarchy_; }
     void SetActive(bool active);
 
     Transform& transform() { return transform_; }
@@ -252,10 +276,15 @@ private:
         return true;
     }
 
+    // Recomputes activeInHierarchy_ here and below, after this object's own flag or its
+    // parent changed.
+    void RefreshActivity();
+
     std::string name_;
     std::string tag_ = "Untagged";
     int layer_ = 0;
     bool activeSelf_ = true;
+    bool activeInHierarchy_ = true;
     bool awoken_ = false;        // the first activation in the hierarchy has happened
     bool constructing_ = false;  // made inside a construction scope that has not ended yet
     int sceneIndex_;
@@ -346,6 +375,24 @@ public:
     // False once the report turned out not to be handled here.
     bool Hears(Report r) const { return (deafTo_ & r) == 0; }
 
+    // `this` as a T, or nullptr: dynamic_cast's answer, remembered per class.
+    template <class T>
+    T* As() {
+        if constexpr (std::is_same_v<T, Component>) {
+            return this;
+        } else {
+            if (!class_) return dynamic_cast<T*>(this);  // not attached to an object yet
+            const std::uint32_t id = component_types::QueryId<T>();
+            std::uint8_t a = id < class_->answers.size() ? class_->answers[id] : 0;
+            if (a == 0) a = component_types::Learn(*class_, id, dynamic_cast<T*>(this) != nullptr);
+            if (a == 1) return nullptr;
+            if constexpr (std::is_base_of_v<Component, T>)
+                return static_cast<T*>(this);
+            else
+                return dynamic_cast<T*>(this);  // an interface beside Component
+        }
+    }
+
 protected:
     Component() = default;
     void RegisterInvokable(std::string name, std::function<void()> method);
@@ -361,6 +408,7 @@ private:
     friend class SceneObject;
     friend class RoutineScheduler;
     SceneObject* owner_ = nullptr;
+    component_types::Class* class_ = nullptr;  // set when attached
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
@@ -377,14 +425,14 @@ private:
 template <class T>
 T* SceneObject::GetComponent() const {
     for (const auto& c : components_)
-        if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) return t;
+        if (T* t = c->template As<T>(); t && !c->destroyed_) return t;
     return nullptr;
 }
 template <class T>
 std::vector<T*> SceneObject::GetComponents() const {
     std::vector<T*> out;
     for (const auto& c : components_)
-        if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) out.push_back(t);
+        if (T* t = c->template As<T>(); t && !c->destroyed_) out.push_back(t);
     return out;
 }
 
@@ -417,7 +465,7 @@ std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
     for (const auto& o : AllSceneObjects()) {
         if (o->IsDestroyPending() || (!includeInactive && !o->activeInHierarchy())) continue;
         for (const auto& c : o->components()) {
-            auto* t = dynamic_cast<T*>(c.get());
+            T* t = c->template As<T>();
             if (t && !c->IsDestroyPending() && (includeInactive || c->enabled())) out.push_back(t);
         }
     }
@@ -429,7 +477,7 @@ T* FindObjectOfType(bool includeInactive = false) {
     for (const auto& o : AllSceneObjects()) {
         if (o->IsDestroyPending() || (!includeInactive && !o->activeInHierarchy())) continue;
         for (const auto& c : o->components()) {
-            auto* t = dynamic_cast<T*>(c.get());
+            T* t = c->template As<T>();
             if (t && !c->IsDestroyPending() && (includeInactive || c->enabled())) return t;
         }
     }

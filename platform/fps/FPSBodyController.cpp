@@ -7,6 +7,7 @@
 #include "platform/fps/FPSLook.h"
 #include "platform/fps/FPSPlayer.h"
 #include "platform/fps/InputRecord.h"
+#include "platform/fps/LeanColliderDamage.h"
 #include "platform/packages/KitPlayerController.h"
 #include "platform/physics/physics.h"
 
@@ -58,8 +59,10 @@ void FPSBodyController::Awake() {
         }
         leanCollider = sphere;
     }
-    // Only a leaning head sticks out of the capsule.
+    // Only a leaning head sticks out of the capsule; a shot that finds it hurts the player.
     leanCollider->SetEnabled(false);
+    if (!leanCollider->GetComponent<LeanColliderDamage>())
+        leanCollider->gameObject().AddComponent<LeanColliderDamage>();
 
     touching_.reserve(kContactCapacity);
     touchingNow_.reserve(kContactCapacity);

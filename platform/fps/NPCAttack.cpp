@@ -6,15 +6,20 @@
 #include "platform/fps/CharacterDamage.h"
 #include "platform/fps/ExplosiveObject.h"
 #include "platform/fps/FPSPlayer.h"
+#include "platform/fps/FallingObject.h"
+#include "platform/fps/LeanColliderDamage.h"
 #include "platform/fps/LocationDamage.h"
 #include "platform/fps/MineExplosion.h"
+#include "platform/fps/WeaponEffects.h"
+#include "platform/render/effects.h"
 
 namespace sable {
 
 namespace NPCShot {
 
 Result FireRay(SceneObject& shooter, Vector3 origin, Vector3 targetPos, int mask, float force,
-               float damage, bool isMelee, std::vector<RaycastHit>& hits) {
+               float damage, bool isMelee, std::vector<RaycastHit>& hits,
+               WeaponEffects* effects) {
     Result result;
     const Vector3 toTarget = targetPos - origin;
     const float distance = toTarget.magnitude();
@@ -38,9 +43,13 @@ Result FireRay(SceneObject& shooter, Vector3 origin, Vector3 targetPos, int mask
 
     SceneObject& struck = hit->collider->gameObject();
     result.layer = struck.layer();
+    // The player sees no puff on their own body.
+    if (effects && result.layer != NPCLayers::kPlayer && result.layer != NPCLayers::kPlayerLean)
+        effects->ImpactEffects(hit->collider, hit->point, true, isMelee, hit->normal);
     const Vector3 shooterPos = shooter.transform().position();
     switch (struck.layer()) {
         case NPCLayers::kWorld:
+            if (auto* loose = struck.GetComponent<FallingObject>()) loose->ApplyDamage(damage);
             if (auto* breakable = struck.GetComponent<BreakableObject>())
                 breakable->ApplyDamage(damage);
             else if (auto* explosive = struck.GetComponent<ExplosiveObject>())
@@ -50,7 +59,11 @@ Result FireRay(SceneObject& shooter, Vector3 origin, Vector3 targetPos, int mask
             break;
         case NPCLayers::kPlayer:
         case NPCLayers::kPlayerLean:
-            if (auto* player = struck.GetComponentInParent<FPSPlayer>())
+            // The leaning head hands its hit to the player itself; counting it here as well
+            // would hurt the player twice.
+            if (auto* head = struck.GetComponent<LeanColliderDamage>())
+                head->ApplyDamage(damage, &shooter, isMelee);
+            else if (auto* player = struck.GetComponentInParent<FPSPlayer>())
                 player->ApplyDamage(damage, &shooter, isMelee);
             break;
         case NPCLayers::kSoldierPart:
@@ -75,9 +88,16 @@ NPCAttackOwner* NPCAttack::Owner() const {
     return nullptr;
 }
 
+WeaponEffects* NPCShot::PlayerWeaponEffects() {
+    const FPSPlayer* player = FindObjectOfType<FPSPlayer>();
+    const SceneObject* weapons = player ? player->weaponObj.Get() : nullptr;
+    return weapons ? weapons->GetComponent<WeaponEffects>() : nullptr;
+}
+
 void NPCAttack::Start() {
     bulletsLeft = bulletsPerClip;
     shootStartTime = -2.0f * fireRate;
+    if (!weaponEffects) weaponEffects = NPCShot::PlayerWeaponEffects();
 }
 
 void NPCAttack::Update() {
@@ -124,8 +144,15 @@ void NPCAttack::FireOneShot() {
     const float d = Vector3::Distance(transform().position(), aim);
     targetPos = d > 2.5f ? aim + offset : aim;
     const Vector3 origin = transform().position() + Vector3::up() * owner->EyeHeightOfOwner();
+    WeaponEffects* effects = weaponEffects.Get();
+    const SceneObject* from = muzzle.Get();
+    const Vector3 start = from ? from->transform().position() : origin;
+    if (effects) {
+        effects->BulletTracers(targetPos - origin, start, -3.0f, false, false);
+        VisualEffects::MuzzleFlash(start);
+    }
     NPCShot::FireRay(gameObject(), origin, targetPos, owner->SearchMaskOfOwner(), force,
-                     Random::Range(damage, 2.0f * damage), false, hits_);
+                     Random::Range(damage, 2.0f * damage), false, hits_, effects);
     if (auto* source = GetComponent<AudioSource>(); source && firesnd && source->volume > 0) {
         source->pitch = Random::Range(fireFxRandPitch, 1.0f);
         source->PlayOneShot(firesnd, 0.8f / source->volume);

@@ -18,6 +18,8 @@
 
 namespace sable {
 
+class WeaponEffects;
+
 // Layers a soldier's shot treats alike (the scenes put their objects on them).
 namespace NPCLayers {
 inline constexpr int kWorld = 0;         // scenery; breakables, explosives and mines
@@ -40,13 +42,20 @@ struct Result {
 
 // Casts from `origin` towards `targetPos` (over their distance) against `mask`, keeping all hits
 // in `hits` (its capacity is reused). The first hit not under `shooter` gets a push of
-// `force` × direction / (fixed step × 100) when it has a rigid body, and `damage` by its layer:
-//   0      falling object / breakable / explosive / mine (the first present of the last three);
-//   11, 20 the player (the package player on the hit object or above), `isMelee` passed on;
+// `force` × direction / (fixed step × 100) when it has a rigid body, the impact effects of
+// `effects` (when given, and not on the player's layers), and `damage` by its layer:
+//   0      a falling object, then the first present of breakable / explosive / mine;
+//   11, 20 the player: the leaning head's LeanColliderDamage when struck there, otherwise the
+//          package player on the hit object or above; the shooter and `isMelee` passed on;
 //   13     the body part's or character's damage (not by the player, not an explosion);
 //   other  nothing.
 Result FireRay(SceneObject& shooter, Vector3 origin, Vector3 targetPos, int mask, float force,
-               float damage, bool isMelee, std::vector<RaycastHit>& hits);
+               float damage, bool isMelee, std::vector<RaycastHit>& hits,
+               WeaponEffects* effects = nullptr);
+
+// The weapon effects on the player's weapon object, which show every soldier's shots; nullptr
+// without a player or without effects there. Searches the scene: call it once, at Start.
+WeaponEffects* PlayerWeaponEffects();
 
 // A reload from the stock: the clip is filled as far as `ammo` allows.
 inline void RefillClip(int& bulletsLeft, int& ammo, int bulletsPerClip) {
@@ -90,6 +99,12 @@ public:
     float reloadTime = 1.75f;  // game seconds
     const AudioClip* firesnd = nullptr;
     float fireFxRandPitch = 0.86f;
+    // Where the shots leave the gun: tracers and the flash start here. Without it they start at
+    // the soldier's eyes, where the shot's ray does.
+    Ref<SceneObject> muzzle;
+    // The weapon effects that show the shots; taken at Start from the player's weapon object
+    // when unset. Without any the shots are not shown.
+    Ref<WeaponEffects> weaponEffects;
 
     // --- state ---
     int bulletsLeft = 0;  // filled from bulletsPerClip at Start

@@ -73,6 +73,13 @@ struct RayHitRecord {
     btVector3 normal;
 };
 
+// The order hits are handed out in: nearest first, equal distances by the colliders' age, so it
+// never depends on how the world happens to store them.
+bool NearerOrOlder(const RayHitRecord& a, const RayHitRecord& b) {
+    if (a.fraction != b.fraction) return a.fraction < b.fraction;
+    return a.slot->serial < b.slot->serial;
+}
+
 // Bullet reports a compound's child by index through the shape info (sweeps).
 int ChildIndex(const btCollisionWorld::LocalShapeInfo* info) {
     return info ? info->m_triangleIndex : -1;
@@ -234,8 +241,14 @@ struct RayWalker final : btBroadphaseRayCallback {
     void Test(const btCollisionObject* o, ColliderSlot* s, const btCollisionShape* shape,
               const btTransform& pose) {
         if (!filter.Slot(s)) return;
+        // A hit as near as the best so far is still looked at: equal distances go to the older
+        // collider, whatever order the walk met them in.
+        const float limit =
+            all || !best.slot ? 1.0f : std::nextafter(best.fraction, 2.0f);
         ShapeRayHit h;
-        if (!RayShape(o, shape, pose, from, to, all ? 1.0f : best.fraction, h)) return;
+        if (!RayShape(o, shape, pose, from, to, limit, h)) return;
+        if (!all && best.slot && h.fraction == best.fraction && best.slot->serial < s->serial)
+            return;
         btVector3 n = h.normal;
         if (n.dot(to - from) > 0) n = -n;
         if (n.length2() > 0) n.normalize();
@@ -394,9 +407,7 @@ bool RayQuery(Vector3 origin, Vector3 direction, float maxDistance, int mask,
     }
     sys->world().getBroadphase()->rayTest(from, to, cb);
     if (all) {
-        std::sort(hits.begin(), hits.end(), [](const RayHitRecord& a, const RayHitRecord& b) {
-            return a.fraction < b.fraction;
-        });
+        std::sort(hits.begin(), hits.end(), NearerOrOlder);
         for (const RayHitRecord& h : hits)
             all->push_back(MakeHit(h, origin + dir * (length * h.fraction), length * h.fraction));
         return !all->empty();

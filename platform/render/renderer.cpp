@@ -673,6 +673,23 @@ void Renderer::DrawFrame(int width, int height) {
             } else if (e.kind == VisualEffect::Kind::MuzzleFlash) {
                 m.sphere.batch.push_back({glm::scale(glm::translate(glm::mat4(1), V(e.from)), glm::vec3(0.07f)),
                                           {1.0f, 0.85f, 0.35f, -(1.0f - age)}});
+            } else if (e.kind == VisualEffect::Kind::Impact) {
+                // A puff that swells and fades; a hard surface flashes a spark at its heart.
+                const bool flesh = e.surface == VisualEffect::Surface::Flesh;
+                const glm::vec3 at = V(e.from + e.normal * 0.05f);
+                const float size = 0.1f + 0.3f * age;
+                const glm::vec3 puff = flesh ? glm::vec3(0.65f, 0.05f, 0.04f) : glm::vec3(0.78f, 0.74f, 0.64f);
+                m.sphere.batch.push_back({glm::scale(glm::translate(glm::mat4(1), at), glm::vec3(size)),
+                                          {puff.r, puff.g, puff.b, -(0.8f * (1.0f - age))}});
+                if (!flesh && age < 0.3f)
+                    m.sphere.batch.push_back({glm::scale(glm::translate(glm::mat4(1), at), glm::vec3(0.06f)),
+                                              {1.0f, 0.9f, 0.5f, -1.0f}});
+            } else if (e.kind == VisualEffect::Kind::Mark) {
+                // A dark hole flat on the surface, gone in the last fifth of its time.
+                Quaternion q = Quaternion::LookRotation(e.normal);
+                glm::mat4 base = ToGlm(e.from + e.normal * 0.01f, q, Vector3::one());
+                const float alpha = 0.9f * std::min(1.0f, (1.0f - age) * 5.0f);
+                m.cube.batch.push_back({glm::scale(base, {0.16f, 0.16f, 0.01f}), {0.06f, 0.05f, 0.05f, -alpha}});
             } else {
                 const float size = std::max(e.radius, 0.5f) * 2 * (0.3f + 0.7f * age);
                 m.sphere.batch.push_back({glm::scale(glm::translate(glm::mat4(1), V(e.from)), glm::vec3(size)),

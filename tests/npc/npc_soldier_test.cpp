@@ -6,6 +6,7 @@
 #include "npc/EnemyAIAttack.h"
 #include "npc/EnemyAIDamage.h"
 #include "npc/EnemyHealthBar.h"
+#include "platform/fps/ArrowObject.h"
 #include "platform/ui/ui.h"
 #include "platform/core/log.h"
 #include "platform/fps/Weapon.h"
@@ -320,6 +321,13 @@ TEST_F(NpcSoldierTest, ARifleSoldierFallsAsARagdollAndDropsItsGun) {
     ASSERT_TRUE(damage.gunInst);
     EXPECT_FALSE(damage.gunObj->activeSelf());
     EXPECT_FALSE(controller->NPCMgr->IsRegistered(soldier, NPCList::EnemyNPCs));
+    // The limbs, triggers while it stood, lie on the ground rather than sinking through it.
+    Engine::RunForGameSeconds(3.0);
+    for (const Ref<Rigidbody>& b : damage.bodies) {
+        const float y = b->transform().position().y;
+        EXPECT_GT(y, -0.05f) << b->gameObject().name();
+        EXPECT_LT(y, 1.0f) << b->gameObject().name();
+    }
     Ref<SceneObject> body(&soldier.gameObject());
     Engine::RunForGameSeconds(damage.bodyStayTime + 0.5);
     EXPECT_FALSE(body);
@@ -342,6 +350,42 @@ TEST_F(NpcSoldierTest, ARocketSoldierIsSwappedForADeadBodyThatGoesAfterFiveSecon
     EXPECT_EQ(flow->deaths, 1);
     Engine::RunForGameSeconds(5.5);
     EXPECT_FALSE(dead);
+}
+
+TEST_F(NpcSoldierTest, ArrowsStuckInASwappedSoldierFallLooseWhenItDies) {
+    SceneObject* s = nullptr;
+    LoadLevel([&] { s = &Place(kNpcRocketPath, {0, 0, 60}, 0, {.faction = 2, .standWatch = true}); });
+    Engine::RunForGameSeconds(1.5);
+    // One in its chest, one in a body part below it.
+    std::vector<Ref<ArrowObject>> arrows;
+    for (Transform* into : {&s->transform(), s->transform().GetChild(0)}) {
+        SceneObject& shaft = CreateObject("Arrow");
+        shaft.transform().SetPosition(into->position() + Vector3{0, 1.2f, -0.2f});
+        shaft.AddComponent<BoxCollider>().size = {0.05f, 0.05f, 0.7f};
+        shaft.AddComponent<Rigidbody>();
+        auto& arrow = shaft.AddComponent<ArrowObject>();
+        arrow.StickInto(*into);
+        arrows.emplace_back(&arrow);
+    }
+    Step(2);
+    SceneObject& player = *controller->Player;
+    s->GetComponent<EnemyAIDamage>()->ApplyDamage(500, {0, 0, 1}, player.transform().position(),
+                                                  &player, true, false, nullptr, 0);
+    Step(1);
+    for (const Ref<ArrowObject>& arrow : arrows) {
+        ASSERT_TRUE(arrow) << "it outlives the soldier";
+        EXPECT_TRUE(arrow->falling);
+        EXPECT_EQ(arrow->transform().parent(), nullptr);
+        EXPECT_EQ(arrow->gameObject().tag(), "Usable");
+        EXPECT_FALSE(arrow->GetComponent<Rigidbody>()->isKinematic);
+        EXPECT_FALSE(arrow->arrowCollider->isTrigger);
+    }
+    Engine::RunForGameSeconds(2.0);
+    for (const Ref<ArrowObject>& arrow : arrows) {
+        const float y = arrow->transform().position().y;
+        EXPECT_LT(y, 0.3f) << "it fell";
+        EXPECT_GT(y, -0.05f) << "onto the ground";
+    }
 }
 
 TEST_F(NpcSoldierTest, TheHealthBarShowsForOneAndAHalfSecondsAfterEachHit) {

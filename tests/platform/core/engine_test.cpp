@@ -1,6 +1,7 @@
 // The engine contract the game relies on: lifecycle order, routines, time, destruction, scenes.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -450,6 +451,122 @@ TEST_F(EngineTest, TransformsDeriveWorldPlacementFromTheirParents) {
     child.transform().SetParent(nullptr, true);
     EXPECT_NEAR(child.transform().position().x, 11, 1e-5);
     EXPECT_NEAR(child.transform().eulerAngles().y, 90, 1e-3);
+}
+
+// What activeInHierarchy must say: the object and every parent active.
+bool ActiveUpTheChain(const SceneObject& o) {
+    for (const Transform* t = &o.transform(); t; t = t->parent())
+        if (!t->gameObject().activeSelf()) return false;
+    return true;
+}
+
+TEST_F(EngineTest, ActivityInTheHierarchyFollowsEveryFlagAndParentChange) {
+    SceneObject& a = CreateObject("a");
+    SceneObject& b = CreateObject("b", &a.transform());
+    SceneObject& c = CreateObject("c", &b.transform());
+    SceneObject& other = CreateObject("other");
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {.what = "middle switched off", .change = [&] { b.SetActive(false); }},
+        {.what = "root switched off too", .change = [&] { a.SetActive(false); }},
+        {.what = "middle back on under the inactive root", .change = [&] { b.SetActive(true); }},
+        {.what = "leaf moved to an active parent",
+         .change = [&] { c.transform().SetParent(&other.transform()); }},
+        {.what = "new child of an inactive object",
+         .change = [&] { CreateObject("d", &b.transform()); }},
+        {.what = "active parent moved under the inactive root",
+         .change = [&] { other.transform().SetParent(&b.transform()); }},
+        {.what = "root back on", .change = [&] { a.SetActive(true); }},
+        {.what = "leaf off, then its parent off and on",
+         .change =
+             [&] {
+                 c.SetActive(false);
+                 other.SetActive(false);
+                 other.SetActive(true);
+             }},
+        {.what = "subtree taken to the top",
+         .change = [&] { other.transform().SetParent(nullptr); }},
+        {.what = "middle destroyed with its children",
+         .change =
+             [&] {
+                 a.SetActive(false);
+                 Destroy(b);
+                 Engine::Step();
+             }},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        for (const auto& o : AllSceneObjects())
+            EXPECT_EQ(o->activeInHierarchy(), ActiveUpTheChain(*o))
+                << step.what << ": " << o->name();
+    }
+}
+
+class Shape : public Component {};
+class Box final : public Shape {};
+class Hittable {
+public:
+    virtual ~Hittable() = default;
+    int hits = 0;
+};
+class Crate final : public Component, public Hittable {};
+
+TEST_F(EngineTest, TypedLookupsAnswerAsADynamicCastWouldForEveryClass) {
+    // Asked repeatedly, of several objects, so remembered answers are used too.
+    for (int round = 0; round < 2; ++round) {
+        SceneObject& o = CreateObject("o");
+        Plain& plain = o.AddComponent<Plain>();
+        Box& box = o.AddComponent<Box>();
+        Crate& crate = o.AddComponent<Crate>();
+        SceneObject& bare = CreateObject("bare");
+        bare.AddComponent<Plain>();
+        for (int ask = 0; ask < 2; ++ask) {
+            EXPECT_EQ(o.GetComponent<Component>(), &plain);
+            EXPECT_EQ(o.GetComponent<Shape>(), &box);
+            EXPECT_EQ(o.GetComponent<Box>(), &box);
+            // An interface beside Component sits at another address than the component.
+            EXPECT_EQ(o.GetComponent<Hittable>(), static_cast<Hittable*>(&crate));
+            EXPECT_EQ(o.GetComponents<Component>().size(), 3u);
+            EXPECT_EQ(bare.GetComponent<Shape>(), nullptr);
+            EXPECT_EQ(bare.GetComponent<Hittable>(), nullptr);
+            EXPECT_EQ(FindObjectOfType<Hittable>(), static_cast<Hittable*>(&crate));
+        }
+        Destroy(o);
+        Destroy(bare);
+        Engine::Step();
+        EXPECT_EQ(FindObjectOfType<Shape>(), nullptr);
+    }
+}
+
+TEST_F(EngineTest, WorldPlacementIsTheSameFloatsAsComposingParentByParent) {
+    // Odd angles, offsets and scales on a deep chain: any change in the order of the float
+    // operations shows in the last bits.
+    std::vector<SceneObject*> chain{&CreateObject("0")};
+    for (int i = 1; i < 9; ++i) {
+        SceneObject& o = CreateObject(std::to_string(i), &chain.back()->transform());
+        o.transform().SetLocalPosition({0.37f * i, -1.3f + i, 2.9f / i});
+        o.transform().SetLocalRotation(Quaternion::Euler(13.7f * i, 71.3f - i, 3.1f * i * i));
+        o.transform().SetLocalScale({1.0f + 0.13f * i, 0.9f, 1.1f - 0.05f * i});
+        chain.push_back(&o);
+    }
+    Vector3 p = chain[0]->transform().localPosition();
+    Quaternion r = chain[0]->transform().localRotation();
+    Vector3 s = chain[0]->transform().localScale();
+    for (std::size_t i = 1; i < chain.size(); ++i) {
+        const Transform& t = chain[i]->transform();
+        p = p + r * Vector3::Scale(s, t.localPosition());
+        r = r * t.localRotation();
+        s = Vector3::Scale(s, t.localScale());
+        EXPECT_EQ(t.position(), p) << "depth " << i;
+        EXPECT_EQ(t.rotation(), r) << "depth " << i;
+        EXPECT_EQ(t.lossyScale(), s) << "depth " << i;
+        const Vector3 local{0.5f, -2.25f, 7.125f};
+        const Vector3 pt = t.TransformPoint(local);
+        EXPECT_EQ(pt, p + r * Vector3::Scale(s, local)) << "depth " << i;
+    }
 }
 
 class Service : public Component {
