@@ -38,6 +38,7 @@ struct RoutineState {
     bool inUse = false;
     bool startingChild = false;  // inside its await_suspend, running a child's first stretch
     bool killed = false;
+    bool linked = false;         // in its runner's list
     Handle bodyOwner;             // the component whose member the coroutine is, if any
     Component* runner = nullptr;  // the runner's destruction ends the routine first
     RoutineState* parent = nullptr;  // the routine awaiting this one as a child

@@ -93,9 +93,12 @@ void RoutineScheduler::Link(RoutineState* s) {
     s->next = head;
     if (head) head->prev = s;
     head = s;
+    s->linked = true;
 }
 
 void RoutineScheduler::Unlink(RoutineState* s) {
+    if (!s->linked) return;  // its runner let go of it already
+    s->linked = false;
     RoutineState*& head = EngineAccess::RoutinesOf(*s->runner);
     if (s->prev) s->prev->next = s->next;
     if (s->next) s->next->prev = s->prev;
@@ -212,8 +215,17 @@ void RoutineScheduler::Kill(RoutineState* s) {
 }
 
 void RoutineScheduler::KillAllOf(Component& runner) {
-    for (RoutineState* s = EngineAccess::RoutinesOf(runner); s; s = s->next)
+    RoutineState*& head = EngineAccess::RoutinesOf(runner);
+    for (RoutineState* s = head; s; s = s->next)
         Kill(s);
+    // Ended routines need nothing more from their runner, and a destroyed component is freed
+    // before the flush that finishes them: the runner lets go of them now, so finishing them
+    // never reads its list.
+    while (RoutineState* s = head) {
+        head = s->next;
+        s->prev = s->next = nullptr;
+        s->linked = false;
+    }
 }
 
 void RoutineScheduler::KillNamed(Component& runner, std::string_view name) {
