@@ -353,8 +353,11 @@ void RoutineScheduler::ResumeDue() {
             co.resume();
             if (p.run == Run::WaitsAgain) {
                 if (nextFrame_.size() == 0) {
-                    p.frameSlot = kept;
-                    waits[kept++] = co;
+                    if (kept != i) {  // a wait before it ended or left: close up
+                        p.frameSlot = kept;
+                        waits[kept] = co;
+                    }
+                    ++kept;
                 } else {
                     nextFrame_.Push(co);
                 }
