@@ -25,6 +25,7 @@
 #include "mission_play/MissionManager.h"
 #include "mission_play/PrefKeys.h"
 #include "mission_play/StoreManager.h"
+#include "npc/NpcSoldier.h"
 #include "platform/ads/ad_network.h"
 #include "platform/audio/audio_output.h"
 #include "platform/core/engine.h"
@@ -84,6 +85,13 @@ Owner OwnerOf(const SceneObject& a) {
             owner = health->IsDead() ? Owner::SoldierDead
                     : soldier && soldier->isEnemyAert ? Owner::SoldierAlert
                                                       : Owner::Soldier;
+            break;
+        }
+        // A tactical soldier: its controller is switched off when it falls.
+        if (const auto* npc = dynamic_cast<const NpcSoldier*>(c.get())) {
+            owner = !npc->enabled() ? Owner::SoldierDead
+                    : npc->target   ? Owner::SoldierAlert
+                                    : Owner::Soldier;
             break;
         }
         if (dynamic_cast<const Enemy_VahicleController*>(c.get())) owner = Owner::Vehicle;

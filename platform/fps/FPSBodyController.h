@@ -71,7 +71,8 @@ public:
     // Vertical speed, world units per second (+ up).
     float verticalSpeed = 0.0f;
     // The head while leaning: a child object at the eyes shifted by leanPosition, carrying
-    // leanCollider (enabled only while leaning). Made at Awake when unset.
+    // leanCollider (enabled only while leaning). Made at Awake when unset; the lean collider's
+    // object gets a LeanColliderDamage there, so soldiers' shots at the head reach the player.
     Ref<SceneObject> leanPoint;
     Ref<SphereCollider> leanCollider;
 
