@@ -351,7 +351,9 @@ void RoutineScheduler::ResumeDue() {
             // Resume's common case, written out: the body runs on to its next wait.
             p.run = Run::ResumedByFrameStep;
             co.resume();
-            if (p.run == Run::WaitsAgain) {
+            const Run after = p.run;
+            p.run = Run::Idle;
+            if (after == Run::WaitsAgain) {
                 if (nextFrame_.size() == 0) {
                     if (kept != i) {  // a wait before it ended or left: close up
                         p.frameSlot = kept;
@@ -361,9 +363,9 @@ void RoutineScheduler::ResumeDue() {
                 } else {
                     nextFrame_.Push(co);
                 }
+            } else if (co.done()) {
+                AfterResume(p.state);
             }
-            p.run = Run::Idle;
-            if (co.done()) AfterResume(p.state);
         }
         if (!finishing_.empty()) FlushFinished();
     }
