@@ -268,6 +268,7 @@ void Engine::Reset() {
     w.asyncLoadFrames = 10;
     w.sceneBuilt.Clear();
     w.sceneLoaded.Clear();
+    ++systemsGeneration_;  // before the systems go: their destructors may look for others
     w.systemViews.clear();
     w.systems.clear();
     w.time = w.unscaledTime = w.realtime = w.fixedTime = w.fixedAccumulator = 0;
@@ -300,6 +301,7 @@ void Engine::AddSystem(std::unique_ptr<EngineSystem> system) {
     World& w = W();
     w.systemViews.push_back(system.get());
     w.systems.push_back(std::move(system));
+    ++systemsGeneration_;
 }
 
 const std::vector<EngineSystem*>& Engine::Systems() {

@@ -61,11 +61,21 @@ public:
     static void OnReset(std::function<void()> hook);
 
     static void AddSystem(std::unique_ptr<EngineSystem> system);
+    // The system of type T, or nullptr. Asked often (every navigation or physics call goes
+    // through it), so the answer is kept until the set of systems changes.
     template <class T>
     static T* GetSystem() {
+        static std::uint64_t seen = 0;
+        static T* found = nullptr;
+        if (seen == systemsGeneration_) return found;
+        found = nullptr;
         for (EngineSystem* s : Systems())
-            if (auto* t = dynamic_cast<T*>(s)) return t;
-        return nullptr;
+            if (auto* t = dynamic_cast<T*>(s)) {
+                found = t;
+                break;
+            }
+        seen = systemsGeneration_;
+        return found;
     }
     static const std::vector<EngineSystem*>& Systems();
 
@@ -83,6 +93,10 @@ public:
     static void SetPacedToWallClock(bool paced);
     // True while inside Step().
     static bool InFrame();
+
+private:
+    // Goes up whenever a system is added or the systems are dropped.
+    static inline std::uint64_t systemsGeneration_ = 1;
 };
 
 }  // namespace sable

@@ -38,9 +38,11 @@ std::uint32_t NewQueryId() {
     return next++;
 }
 
-std::uint8_t Learn(Class& k, std::uint32_t id, bool yes) {
-    if (id >= k.answers.size()) k.answers.resize(id + 1, 0);
-    return k.answers[id] = yes ? 2 : 1;
+std::int32_t Learn(Class& k, std::uint32_t id, const void* c, const void* cast) {
+    if (id >= k.answers.size()) k.answers.resize(id + 1, kNotAsked);
+    return k.answers[id] = cast ? static_cast<std::int32_t>(static_cast<const char*>(cast) -
+                                                            static_cast<const char*>(c))
+                                : kNo;
 }
 }  // namespace component_types
 
@@ -540,6 +542,9 @@ void EngineAccess::ProcessPendingDestroys() {
             if (c->destroyed_) continue;
             DisableComponent(*c);
             KillRoutinesAndInvokes(*c);
+            // Its routines are finished now, while it exists: a routine's state points at its
+            // runner until then.
+            w.routines.FlushFinished();
             c->destroyed_ = true;
             if (c->awoken_) c->OnDestroy();
             auto& list = c->owner_->components_;
@@ -579,12 +584,23 @@ void EngineAccess::ProcessPendingDestroys() {
             t.children_.clear();
             o->activeInHierarchy_ = o->activeSelf_;
         }
-        for (auto& slot : w.objects) {
-            if (slot && slot->destroyPending_ &&
-                std::binary_search(doomed.begin(), doomed.end(), slot.get())) {
-                slot.reset();
-                ++w.objectHoles;
+        // Found from the back, as what goes is mostly what was made last (a bullet, a tracer),
+        // so a frame that frees a few objects does not read the thousands made before them;
+        // freed in creation order all the same.
+        std::size_t left = 0;
+        for (SceneObject* o : doomed)
+            left += o->destroyPending_ ? 1 : 0;
+        std::vector<std::size_t> found;
+        for (std::size_t i = w.objects.size(); i-- > 0 && left > 0;) {
+            SceneObject* o = w.objects[i].get();
+            if (o && o->destroyPending_ && std::binary_search(doomed.begin(), doomed.end(), o)) {
+                found.push_back(i);
+                --left;
             }
+        }
+        for (auto i = found.rbegin(); i != found.rend(); ++i) {
+            w.objects[*i].reset();
+            ++w.objectHoles;
         }
         if (w.objectHoles) {
             std::erase_if(w.objects, [](const auto& p) { return !p; });

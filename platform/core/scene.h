@@ -14,6 +14,7 @@
 #pragma once
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -40,8 +41,12 @@ struct Collision;
 // the finds ask it of every component they pass, and a dynamic_cast each time is what made
 // them slow. Internal to the engine.
 namespace component_types {
+// By query id: not asked yet, no, or where the T sits from the Component part of the object
+// (one offset per class, so an interface beside Component is reached without a cast).
+constexpr std::int32_t kNotAsked = INT32_MIN;
+constexpr std::int32_t kNo = INT32_MIN + 1;
 struct Class {
-    std::vector<std::uint8_t> answers;  // by query id: 0 not asked yet, 1 no, 2 yes
+    std::vector<std::int32_t> answers;
 };
 // The record of a component's most-derived class (one per class, kept for the whole run).
 Class& ClassOf(const std::type_info& type);
@@ -51,7 +56,8 @@ std::uint32_t QueryId() {
     static const std::uint32_t id = NewQueryId();
     return id;
 }
-std::uint8_t Learn(Class& k, std::uint32_t id, bool yes);
+// Records (and returns) the answer for `id`: kNo when `cast` is null, else its offset from `c`.
+std::int32_t Learn(Class& k, std::uint32_t id, const void* c, const void* cast);
 }  // namespace component_types
 
 // Position, rotation and scale of a scene object relative to its parent; world values derived.
@@ -381,15 +387,16 @@ public:
         if constexpr (std::is_same_v<T, Component>) {
             return this;
         } else {
+            using namespace component_types;
             if (!class_) return dynamic_cast<T*>(this);  // not attached to an object yet
-            const std::uint32_t id = component_types::QueryId<T>();
-            std::uint8_t a = id < class_->answers.size() ? class_->answers[id] : 0;
-            if (a == 0) a = component_types::Learn(*class_, id, dynamic_cast<T*>(this) != nullptr);
-            if (a == 1) return nullptr;
+            const std::uint32_t id = QueryId<T>();
+            std::int32_t a = id < class_->answers.size() ? class_->answers[id] : kNotAsked;
+            if (a == kNotAsked) a = Learn(*class_, id, this, dynamic_cast<T*>(this));
+            if (a == kNo) return nullptr;
             if constexpr (std::is_base_of_v<Component, T>)
                 return static_cast<T*>(this);
-            else
-                return dynamic_cast<T*>(this);  // an interface beside Component
+            else  // an interface beside Component
+                return reinterpret_cast<T*>(reinterpret_cast<char*>(this) + a);
         }
     }
 

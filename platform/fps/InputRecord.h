@@ -28,7 +28,8 @@ public:
     }
     // The record carried by `carrier`; nullptr when it is empty, destroyed or carries none.
     static InputRecord* Of(const Ref<Component>& carrier) {
-        return dynamic_cast<InputRecord*>(carrier.Get());
+        Component* c = carrier.Get();
+        return c ? c->As<InputRecord>() : nullptr;
     }
 
     // --- flags, in the package's order ---

@@ -222,10 +222,15 @@ bool RayShape(const btCollisionObject* object, const btCollisionShape* shape,
     return true;
 }
 
-// Walks the broadphase along the ray and tests each collider it passes.
-struct RayWalker final : btBroadphaseRayCallback {
+// Walks the query trees of the wanted layers along the ray and tests each collider it passes.
+struct RayWalker final : btDbvt::ICollide {
+    using btDbvt::ICollide::Process;
+    LayeredBroadphase* trees = nullptr;
     QueryFilter filter;
     btVector3 from, to;
+    btVector3 rayDirectionInverse;
+    unsigned int signs[3];
+    btScalar lambdaMax;
     bool all = false;
     RayHitRecord best{nullptr, 1.0f, {}};
     std::vector<RayHitRecord>* hits = nullptr;
@@ -233,10 +238,10 @@ struct RayWalker final : btBroadphaseRayCallback {
     RayWalker(const btVector3& a, const btVector3& b) : from(a), to(b) {
         btVector3 dir = (b - a).normalized();
         for (int i = 0; i < 3; ++i) {
-            m_rayDirectionInverse[i] = dir[i] == 0.0f ? BT_LARGE_FLOAT : 1.0f / dir[i];
-            m_signs[i] = m_rayDirectionInverse[i] < 0.0f;
+            rayDirectionInverse[i] = dir[i] == 0.0f ? BT_LARGE_FLOAT : 1.0f / dir[i];
+            signs[i] = rayDirectionInverse[i] < 0.0f;
         }
-        m_lambda_max = dir.dot(b - a);
+        lambdaMax = dir.dot(b - a);
     }
     void Test(const btCollisionObject* o, ColliderSlot* s, const btCollisionShape* shape,
               const btTransform& pose) {
@@ -257,19 +262,31 @@ struct RayWalker final : btBroadphaseRayCallback {
         else
             best = {s, h.fraction, n};
     }
-    bool process(const btBroadphaseProxy* proxy) override {
-        const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        if (!filter.Object(o)) return true;
+    void Process(const btDbvtNode* leaf) override {
+        if (!trees->FirstVisit(leaf)) return;
+        const btCollisionObject* o = trees->ObjectOf(leaf);
+        if (!filter.Object(o)) return;
         if (o->getUserIndex() == kTagCollider) {
             auto* s = static_cast<ColliderSlot*>(o->getUserPointer());
             Test(o, s, o->getCollisionShape(), o->getWorldTransform());
-            return true;
+            return;
         }
         const auto* cs = static_cast<const btCompoundShape*>(o->getCollisionShape());
         for (int i = 0; i < cs->getNumChildShapes(); ++i)
             Test(o, PhysicsSystem::SlotOfShape(cs->getChildShape(i)), cs->getChildShape(i),
                  o->getWorldTransform() * cs->getChildTransform(i));
-        return true;
+    }
+    void Walk() {
+        static btAlignedObjectArray<const btDbvtNode*> stack;  // reused: main thread only
+        const btVector3 none(0, 0, 0);
+        trees->BeginQuery();
+        for (std::uint64_t bits =
+                 trees->TreesFor(static_cast<std::uint32_t>(filter.mask), filter.triggers);
+             bits; bits &= bits - 1) {
+            const btDbvt& t = trees->tree(__builtin_ctzll(bits));
+            t.rayTestInternal(t.m_root, from, to, rayDirectionInverse, signs, lambdaMax, none,
+                              none, stack, *this);
+        }
     }
 };
 
@@ -318,29 +335,190 @@ struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
     }
 };
 
-struct OverlapCallback final : btCollisionWorld::ContactResultCallback {
-    QueryFilter filter;
-    const btCollisionObject* query = nullptr;
-    std::vector<Collider*>* out = nullptr;
-    bool stopAtFirst = false;
+// A ball's touch with a box, ball or capsule, decided the way Bullet's own contact test decides
+// it (shapes with rounded margins; touching means no more than 0.1 mm apart, two balls must
+// meet), without its general convex machinery. -1 when the shape is not one of those.
+constexpr float kTouchGap = 1e-4f;
 
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        if (stopAtFirst && !out->empty()) return false;
-        return filter.Object(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+bool BallTestable(const btCollisionShape* shape) {
+    const int type = shape->getShapeType();
+    return type == SPHERE_SHAPE_PROXYTYPE || type == BOX_SHAPE_PROXYTYPE ||
+           type == CAPSULE_SHAPE_PROXYTYPE;
+}
+
+int BallTouches(const btVector3& centre, float radius, const btCollisionShape* shape,
+                const btTransform& pose) {
+    switch (shape->getShapeType()) {
+        case SPHERE_SHAPE_PROXYTYPE: {
+            const float other = static_cast<const btSphereShape*>(shape)->getRadius();
+            return (centre - pose.getOrigin()).length() <= radius + other ? 1 : 0;
+        }
+        case BOX_SHAPE_PROXYTYPE: {
+            const auto* box = static_cast<const btBoxShape*>(shape);
+            const btVector3& core = box->getHalfExtentsWithoutMargin();
+            const btVector3 local = pose.invXform(centre);
+            btVector3 nearest = local;
+            nearest.setMax(-core);
+            nearest.setMin(core);
+            const float reach = radius + box->getMargin() + kTouchGap;
+            return (local - nearest).length2() <= reach * reach ? 1 : 0;
+        }
+        case CAPSULE_SHAPE_PROXYTYPE: {
+            const auto* cap = static_cast<const btCapsuleShape*>(shape);
+            const int axis = cap->getUpAxis();
+            const float half = cap->getHalfHeight();
+            const btVector3 local = pose.invXform(centre);
+            btVector3 nearest(0, 0, 0);
+            nearest[axis] = std::clamp(local[axis], -half, half);
+            const float reach = radius + cap->getRadius() + kTouchGap;
+            return (local - nearest).length2() <= reach * reach ? 1 : 0;
+        }
+        default:
+            return -1;
     }
-    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int,
-                             int index0, const btCollisionObjectWrapper* w1, int,
-                             int index1) override {
-        if (cp.getDistance() > 1e-4f) return 0;
-        const bool queryIsFirst = w0->getCollisionObject() == query;
-        const btCollisionObject* other =
-            queryIsFirst ? w1->getCollisionObject() : w0->getCollisionObject();
-        ColliderSlot* s = PhysicsSystem::SlotOf(other, queryIsFirst ? index1 : index0);
-        if (!filter.Slot(s)) return 0;
-        if (std::find(out->begin(), out->end(), s->owner) == out->end()) out->push_back(s->owner);
-        return 0;
+}
+
+struct OverlapWalker;
+
+// Bullet's contact points for one object, as its contact test hands them on.
+struct TouchResult final : btManifoldResult {
+    OverlapWalker* walker;
+    const btCollisionObject* probe;
+    TouchResult(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b,
+                OverlapWalker* w, const btCollisionObject* p)
+        : btManifoldResult(a, b), walker(w), probe(p) {}
+    void addContactPoint(const btVector3&, const btVector3&, btScalar depth) override;
+};
+
+// Walks the query trees of the wanted layers around the query shape and collects the colliders
+// it touches, object by object.
+struct OverlapWalker final : btDbvt::ICollide {
+    using btDbvt::ICollide::Process;
+    PhysicsSystem* sys = nullptr;
+    LayeredBroadphase* trees = nullptr;
+    QueryFilter filter;
+    btCollisionObject* probe = nullptr;
+    btVector3 lo, hi;      // the query shape's box
+    bool ball = false;     // the query is a ball (of `radius` around `centre`)
+    float radius = 0;
+    btVector3 centre;
+    bool stopAtFirst = false;
+    bool done = false;
+    // What was found, with the object it was found on; one object's finds stand together.
+    struct Found {
+        Collider* collider;
+        const btCollisionObject* object;
+    };
+    std::vector<Found>* found = nullptr;
+    std::size_t objectStart = 0;  // where the current object's finds begin
+
+    void Add(ColliderSlot* s, const btCollisionObject* o) {
+        if (!filter.Slot(s)) return;
+        for (std::size_t i = objectStart; i < found->size(); ++i)
+            if ((*found)[i].collider == s->owner) return;
+        found->push_back({s->owner, o});
+    }
+    // Bullet's own contact test of the query against one object.
+    void BulletTest(const btCollisionObject* o) {
+        btCollisionObjectWrapper ob0(nullptr, probe->getCollisionShape(), probe,
+                                     probe->getWorldTransform(), -1, -1);
+        btCollisionObjectWrapper ob1(nullptr, o->getCollisionShape(), o, o->getWorldTransform(),
+                                     -1, -1);
+        btCollisionDispatcher& dispatcher = sys->dispatcher();
+        btCollisionAlgorithm* algorithm =
+            dispatcher.findAlgorithm(&ob0, &ob1, nullptr, BT_CLOSEST_POINT_ALGORITHMS);
+        if (!algorithm) return;
+        TouchResult result(&ob0, &ob1, this, probe);
+        algorithm->processCollision(&ob0, &ob1, sys->world().getDispatchInfo(), &result);
+        algorithm->~btCollisionAlgorithm();
+        dispatcher.freeCollisionAlgorithm(algorithm);
+    }
+    // The ball against the one part of a body, as Bullet's compound test sees it: first by the
+    // part's box in the body's frame and in the world, then by the shapes. -1: not a shape the
+    // ball test knows.
+    int BallTouchesPart(const btCollisionObject* o, const btCompoundShape& cs) {
+        const btCollisionShape* child = cs.getChildShape(0);
+        if (!BallTestable(child)) return -1;
+        const btTransform& bodyPose = o->getWorldTransform();
+        const btTransform ballInBody = bodyPose.inverse() * probe->getWorldTransform();
+        btVector3 localLo, localHi;
+        probe->getCollisionShape()->getAabb(ballInBody, localLo, localHi);
+        const btDbvtNode* node = const_cast<btCompoundShape&>(cs).getChildList()[0].m_node;
+        if (node && !Intersect(node->volume, btDbvtVolume::FromMM(localLo, localHi))) return 0;
+        const btTransform pose = bodyPose * cs.getChildTransform(0);
+        btVector3 childLo, childHi;
+        child->getAabb(pose, childLo, childHi);
+        if (!TestAabbAgainstAabb2(childLo, childHi, lo, hi)) return 0;
+        return BallTouches(centre, radius, child, pose);
+    }
+    void Process(const btDbvtNode* leaf) override {
+        if (done || !trees->FirstVisit(leaf)) return;
+        const btCollisionObject* o = trees->ObjectOf(leaf);
+        if (!filter.Object(o)) return;
+        objectStart = found->size();
+        int touches = -1;
+        ColliderSlot* slot = nullptr;
+        if (ball) {
+            if (o->getUserIndex() == kTagCollider) {
+                slot = static_cast<ColliderSlot*>(o->getUserPointer());
+                if (!filter.Slot(slot)) return;
+                touches = BallTouches(centre, radius, o->getCollisionShape(), o->getWorldTransform());
+            } else if (const auto* cs = static_cast<const btCompoundShape*>(o->getCollisionShape());
+                       cs->getNumChildShapes() == 1) {
+                slot = PhysicsSystem::SlotOfShape(cs->getChildShape(0));
+                if (!filter.Slot(slot)) return;
+                touches = BallTouchesPart(o, *cs);
+            }
+        }
+        if (touches < 0)
+            BulletTest(o);
+        else if (touches > 0)
+            Add(slot, o);
+        if (stopAtFirst && !found->empty()) done = true;
+    }
+    void Walk() {
+        trees->BeginQuery();
+        const btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
+        for (std::uint64_t bits =
+                 trees->TreesFor(static_cast<std::uint32_t>(filter.mask), filter.triggers);
+             bits && !done; bits &= bits - 1) {
+            const btDbvt& t = trees->tree(__builtin_ctzll(bits));
+            t.collideTV(t.m_root, box, *this);
+        }
     }
 };
+
+void TouchResult::addContactPoint(const btVector3&, const btVector3&, btScalar depth) {
+    if (depth > kTouchGap) return;
+    const bool probeFirst = m_body0Wrap->getCollisionObject() == probe;
+    const btCollisionObject* other =
+        probeFirst ? m_body1Wrap->getCollisionObject() : m_body0Wrap->getCollisionObject();
+    ColliderSlot* s = PhysicsSystem::SlotOf(other, probeFirst ? m_index1 : m_index0);
+    if (s) walker->Add(s, other);
+}
+
+// Puts the finds in the order Bullet's own broadphase walk would have met their objects (the
+// order the game has always seen), keeping each object's finds as they came.
+void InWalkOrder(const std::vector<OverlapWalker::Found>& found, std::vector<Collider*>& out) {
+    struct Group {
+        const btCollisionObject* object;
+        std::size_t begin, end;
+    };
+    static std::vector<Group> groups;  // reused: queries run on the main thread only
+    groups.clear();
+    for (std::size_t i = 0; i < found.size(); ++i)
+        if (groups.empty() || groups.back().object != found[i].object)
+            groups.push_back({found[i].object, i, i + 1});
+        else
+            groups.back().end = i + 1;
+    if (groups.size() > 1)
+        std::sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) {
+            return WalkedBefore(*a.object, *b.object);
+        });
+    for (const Group& g : groups)
+        for (std::size_t i = g.begin; i < g.end; ++i)
+            out.push_back(found[i].collider);
+}
 
 // A query of infinite (or huge) length ends where the world ends, which keeps Bullet's
 // fractions precise.
@@ -397,6 +575,7 @@ bool RayQuery(Vector3 origin, Vector3 direction, float maxDistance, int mask,
             mask, q);
     const btVector3 from = ToBt(origin), to = ToBt(origin + dir * length);
     RayWalker cb(from, to);
+    cb.trees = &sys->queryTrees();
     cb.filter.mask = mask;
     cb.filter.triggers = HitTriggers(q);
     static std::vector<RayHitRecord> hits;  // reused: queries run on the main thread only
@@ -405,7 +584,7 @@ bool RayQuery(Vector3 origin, Vector3 direction, float maxDistance, int mask,
         cb.all = true;
         cb.hits = &hits;
     }
-    sys->world().getBroadphase()->rayTest(from, to, cb);
+    cb.Walk();
     if (all) {
         std::sort(hits.begin(), hits.end(), NearerOrOlder);
         for (const RayHitRecord& h : hits)
@@ -483,13 +662,24 @@ int OverlapQuery(btConvexShape& shape, const btTransform& pose, int mask, QueryT
     btCollisionObject probe;
     probe.setCollisionShape(&shape);
     probe.setWorldTransform(pose);
-    OverlapCallback cb;
-    cb.filter.mask = mask;
-    cb.filter.triggers = HitTriggers(q);
-    cb.query = &probe;
-    cb.out = &out;
-    cb.stopAtFirst = stopAtFirst;
-    sys->world().contactTest(&probe, cb);
+    static std::vector<OverlapWalker::Found> found;  // reused: main thread only
+    found.clear();
+    OverlapWalker w;
+    w.sys = sys;
+    w.trees = &sys->queryTrees();
+    w.filter.mask = mask;
+    w.filter.triggers = HitTriggers(q);
+    w.probe = &probe;
+    shape.getAabb(pose, w.lo, w.hi);
+    if (shape.getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
+        w.ball = true;
+        w.radius = static_cast<const btSphereShape&>(shape).getRadius();
+        w.centre = pose.getOrigin();
+    }
+    w.stopAtFirst = stopAtFirst;
+    w.found = &found;
+    w.Walk();
+    InWalkOrder(found, out);
     return static_cast<int>(out.size());
 }
 

@@ -12,6 +12,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/physics/physics.h"
+#include "platform/physics/query_trees.h"
 
 namespace sable {
 
@@ -131,6 +132,8 @@ struct BodySlot {
 struct TransformLink {
     std::vector<ColliderSlot*> colliders;
     std::vector<BodySlot*> bodies;
+    Placement placed;             // its world placement as of sync pass `placedPass`
+    std::uint64_t placedPass = 0;
 };
 
 // One contact point between two colliders, gathered after a step.
@@ -211,6 +214,8 @@ public:
     static physics_detail::ColliderSlot* SlotOfShape(const btCollisionShape* shape);
 
     btDiscreteDynamicsWorld& world() { return *world_; }
+    physics_detail::LayeredBroadphase& queryTrees() { return *broadphase_; }
+    btCollisionDispatcher& dispatcher() { return *dispatcher_; }
     std::uint32_t layerMatrixRow(int layer) const { return layerMatrix_[layer & 31]; }
 
     // Class-wide settings kept by the physics layer (reset on Engine::Reset).
@@ -237,7 +242,7 @@ private:
     void WatchSlot(Transform& t, physics_detail::ColliderSlot* c, physics_detail::BodySlot* b);
     void UnwatchSlot(Transform& t, physics_detail::ColliderSlot* c, physics_detail::BodySlot* b);
     void TakeMoves();
-    void SortDirty();
+    const physics_detail::Placement& WorldPlacement(const Transform& t);
     bool FieldsChanged(const physics_detail::ColliderSlot& s) const;
     void SyncBodyPose(physics_detail::BodySlot& b);
     void ApplyMoves(physics_detail::BodySlot& b);
@@ -246,7 +251,7 @@ private:
 
     std::unique_ptr<btDefaultCollisionConfiguration> config_;
     std::unique_ptr<btCollisionDispatcher> dispatcher_;
-    std::unique_ptr<btDbvtBroadphase> broadphase_;
+    std::unique_ptr<physics_detail::LayeredBroadphase> broadphase_;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
     std::unique_ptr<btDiscreteDynamicsWorld> world_;
     std::unique_ptr<btOverlapFilterCallback> filter_;
@@ -266,6 +271,8 @@ private:
     std::vector<physics_detail::ColliderSlot*> dirtyColliders_;
     std::vector<physics_detail::BodySlot*> dirtyBodies_;
     bool anyMassDirty_ = false;
+    std::uint64_t syncPass_ = 0;  // counts SyncPoses calls, for TransformLink::placed
+    bool inSyncPass_ = false;     // within SyncPoses: placements come from TransformLink
 
     // Reports: reused buffers (no allocation once they have grown).
     std::vector<physics_detail::RawContact> raw_;

@@ -32,6 +32,11 @@ float TouchDistance(const ColliderSlot& a, const ColliderSlot& b) {
 // Bodies slower than this (m/s, rad/s) for two seconds fall asleep.
 constexpr float kSleepLinear = 0.15f;
 constexpr float kSleepAngular = 0.2f;
+// Round bodies meet the ground in a point or a line, where Bullet's contacts alone let a rolling
+// ball or capsule gain spin on flat ground (a lone capsule went from 2 to 11 rad/s in six
+// seconds; loose limbs of the fallen rolled on for the rest of a level, never falling asleep).
+// A little rolling resistance, in metres (the lever of the ground's push), lets them come to rest.
+constexpr float kRollingResistance = 0.005f;
 
 // Per-second drag as the game gives it, as Bullet's per-second damping fraction at the step.
 float DampingFromDrag(float drag) {
@@ -227,7 +232,7 @@ PhysicsSystem::PhysicsSystem() : layerMatrix_(LayerMatrix()) {
     // Bullet would print a warning the first time.
     dispatcher_->setDispatcherFlags(dispatcher_->getDispatcherFlags() |
                                     btCollisionDispatcher::CD_STATIC_STATIC_REPORTED);
-    broadphase_ = std::make_unique<btDbvtBroadphase>();
+    broadphase_ = std::make_unique<LayeredBroadphase>();
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
     world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(),
                                                        solver_.get(), config_.get());
@@ -722,9 +727,12 @@ void PhysicsSystem::UpdateMassProperties(BodySlot& b) {
     float volume = 0;
     std::uint32_t layers = 0;
     int n = 0;
+    bool round = false;
     const ColliderSlot* first = nullptr;
     for (const ColliderSlot* s : b.children) {
         if (!s->inCompound) continue;
+        const ColliderKind kind = s->owner->kind();
+        round = round || kind == ColliderKind::Sphere || kind == ColliderKind::Capsule;
         const Vector3 centre = s->placed.position + s->placed.rotation * s->shapeOffset;
         sum += centre * s->volume;
         volume += s->volume;
@@ -750,6 +758,7 @@ void PhysicsSystem::UpdateMassProperties(BodySlot& b) {
     cs.recalculateLocalAabb();
     b.body->setUserIndex3(
         static_cast<int>(layers ? layers : 1u << (b.owner->gameObject().layer() & 31)));
+    broadphase_->Refile(*b.body);
     const float mass = std::max(b.owner->mass, 1e-6f);
     b.mass = b.owner->mass;
     btVector3 inertia(mass / 6.0f, mass / 6.0f, mass / 6.0f);
@@ -766,6 +775,7 @@ void PhysicsSystem::UpdateMassProperties(BodySlot& b) {
         b.body->setFriction(first->material.friction);
         b.body->setRestitution(first->material.bounciness);
     }
+    b.body->setRollingFriction(round && !b.isKinematic ? kRollingResistance : 0.0f);
     // Fast small bodies (grenades) sweep a sphere so they do not pass through thin walls.
     if (n > 0 && !b.isKinematic) {
         btVector3 lo, hi;
@@ -881,13 +891,15 @@ void PhysicsSystem::TakeMoves() {
     movedTransforms_.clear();
 }
 
-void PhysicsSystem::SortDirty() {
-    std::sort(dirtyBodies_.begin(), dirtyBodies_.end(),
-              [](const BodySlot* a, const BodySlot* b) { return a->listIndex < b->listIndex; });
-    std::sort(dirtyColliders_.begin(), dirtyColliders_.end(),
-              [](const ColliderSlot* a, const ColliderSlot* b) {
-                  return a->listIndex < b->listIndex;
-              });
+// The world placement of a watched transform, worked out once per sync however many slots it
+// carries (a soldier's hit zone is a body and the trigger riding it).
+const Placement& PhysicsSystem::WorldPlacement(const Transform& t) {
+    auto* link = static_cast<TransformLink*>(t.watchData());
+    if (link->placedPass != syncPass_) {
+        link->placed = Place(t);
+        link->placedPass = syncPass_;
+    }
+    return link->placed;
 }
 
 void PhysicsSystem::SyncForQuery() {
@@ -900,23 +912,47 @@ void PhysicsSystem::SyncForQuery() {
 
 void PhysicsSystem::SyncPoses() {
     TakeMoves();
-    SortDirty();
+    ++syncPass_;
+    // Nothing moves a transform while the pass runs, so each placement is worked out once.
+    struct Pass {
+        bool& open;
+        explicit Pass(bool& o) : open(o) { open = true; }
+        ~Pass() { open = false; }
+    } pass(inSyncPass_);
+    // Most of what reports a move was set to where it already stood: only what really moved is
+    // synced, in list order, so the world hears of it in the order it always did.
+    std::size_t kept = 0;
     for (BodySlot* b : dirtyBodies_) {
         if (!b->dirty) continue;
         b->dirty = false;
-        if (!Place(b->owner->transform()).SamePose(b->placed)) SyncBody(*b, false);
+        if (!WorldPlacement(b->owner->transform()).SamePose(b->placed)) dirtyBodies_[kept++] = b;
     }
+    dirtyBodies_.resize(kept);
+    std::sort(dirtyBodies_.begin(), dirtyBodies_.end(),
+              [](const BodySlot* a, const BodySlot* b) { return a->listIndex < b->listIndex; });
+    for (BodySlot* b : dirtyBodies_)
+        SyncBody(*b, false);
     dirtyBodies_.clear();
+    kept = 0;
     for (ColliderSlot* sp : dirtyColliders_) {
         ColliderSlot& s = *sp;
         if (!s.dirty) continue;
         s.dirty = false;
-        const Placement p =
-            Place(s.owner->transform(), s.inCompound ? &s.body->owner->transform() : nullptr);
+        const Transform& t = s.owner->transform();
+        Placement inBody;
+        if (s.inCompound) inBody = Place(t, &s.body->owner->transform());
+        const Placement& p = s.inCompound ? inBody : WorldPlacement(t);
         if (!p.reachedStop || p.chain != s.placed.chain || !p.SamePose(s.placed) ||
             s.owner->gameObject().layer() != s.layer)
-            SyncCollider(s);
+            dirtyColliders_[kept++] = sp;
     }
+    dirtyColliders_.resize(kept);
+    std::sort(dirtyColliders_.begin(), dirtyColliders_.end(),
+              [](const ColliderSlot* a, const ColliderSlot* b) {
+                  return a->listIndex < b->listIndex;
+              });
+    for (ColliderSlot* sp : dirtyColliders_)
+        SyncCollider(*sp);
     dirtyColliders_.clear();
     if (anyMassDirty_) {
         anyMassDirty_ = false;
@@ -950,7 +986,7 @@ void PhysicsSystem::SyncBody(BodySlot& b, bool forStep) {
 
 void PhysicsSystem::SyncBodyPose(BodySlot& b) {
     const Transform& t = b.owner->transform();
-    const Placement p = Place(t);
+    const Placement p = inSyncPass_ ? WorldPlacement(t) : Place(t);
     if (p.SamePose(b.placed)) return;
     b.placed = p;
     b.lossyScale = p.scale;
@@ -975,20 +1011,46 @@ void PhysicsSystem::ApplyMoves(BodySlot& b) {
     b.body->activate(true);
 }
 
-// Whether a collider whose transform stood still has fields the world has not taken yet.
+// Whether a collider whose transform stood still has fields the world has not taken yet. Runs
+// for every collider each step, so it reads only the collider itself: a change of its object's
+// layer comes through the transform's change feed like a move.
 bool PhysicsSystem::FieldsChanged(const ColliderSlot& s) const {
     const Collider& c = *s.owner;
-    if (c.isTrigger != s.trigger || c.gameObject().layer() != s.layer) return true;
+    if (c.isTrigger != s.trigger) return true;
     if (c.material.friction != s.material.friction ||
         c.material.bounciness != s.material.bounciness)
         return true;
-    return !(MakeKey(c, s.placed.scale, s.inCompound) == s.key);
+    const ShapeKey& k = s.key;
+    if (!(Abs(s.placed.scale) == k.scale)) return true;
+    switch (c.kind()) {
+        case ColliderKind::Box: {
+            const auto& b = static_cast<const BoxCollider&>(c);
+            return !(b.center == k.center && b.size == k.size);
+        }
+        case ColliderKind::Sphere: {
+            const auto& b = static_cast<const SphereCollider&>(c);
+            return !(b.center == k.center && b.radius == k.radius);
+        }
+        case ColliderKind::Capsule: {
+            const auto& b = static_cast<const CapsuleCollider&>(c);
+            return !(b.center == k.center && b.radius == k.radius && b.height == k.height &&
+                     b.direction == k.direction);
+        }
+        case ColliderKind::Character: {
+            const auto& b = static_cast<const CharacterController&>(c);
+            return !(b.center == k.center && b.radius == k.radius && b.height == k.height);
+        }
+        case ColliderKind::Mesh:
+            break;
+    }
+    return !(MakeKey(c, s.placed.scale, s.inCompound) == k);
 }
 
 void PhysicsSystem::SyncCollider(ColliderSlot& s) {
     Collider& c = *s.owner;
     const Transform* stop = s.inCompound ? &s.body->owner->transform() : nullptr;
-    const Placement p = Place(c.transform(), stop);
+    const Placement p =
+        !stop && inSyncPass_ ? WorldPlacement(c.transform()) : Place(c.transform(), stop);
     if (!p.reachedStop) {
         Attach(s);
         return;
@@ -1100,8 +1162,10 @@ void PhysicsSystem::FixedStep(float dt) {
     anyMassDirty_ = false;
     for (std::size_t i = 0; i < bodies_.size(); ++i)
         if (bodies_[i]->massDirty) UpdateMassProperties(*bodies_[i]);
-    // Contacts are reported with the velocities the bodies had when they met.
+    // Contacts are reported with the velocities the bodies had when they met. A body without
+    // solid parts (a hit zone's kinematic carrier) never makes such a contact.
     for (BodySlot* b : bodies_) {
+        if (b->compound->getNumChildShapes() == 0) continue;
         b->preStepLinear = FromBt(b->body->getLinearVelocity());
         b->preStepAngular = FromBt(b->body->getAngularVelocity());
         b->preStepCentre = FromBt(b->body->getCenterOfMassPosition());

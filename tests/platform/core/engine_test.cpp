@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -567,6 +568,31 @@ TEST_F(EngineTest, WorldPlacementIsTheSameFloatsAsComposingParentByParent) {
         const Vector3 pt = t.TransformPoint(local);
         EXPECT_EQ(pt, p + r * Vector3::Scale(s, local)) << "depth " << i;
     }
+}
+
+struct Stepper : EngineSystem {
+    int steps = 0;
+    void FixedStep(float) override { ++steps; }
+};
+struct Other : EngineSystem {};
+
+TEST_F(EngineTest, SystemsAreFoundByTypeUntilTheWorldIsReset) {
+    EXPECT_EQ(Engine::GetSystem<Stepper>(), nullptr);
+    auto first = std::make_unique<Stepper>();
+    Stepper* made = first.get();
+    Engine::AddSystem(std::move(first));
+    EXPECT_EQ(Engine::GetSystem<Stepper>(), made);
+    EXPECT_EQ(Engine::GetSystem<Other>(), nullptr);
+    Engine::AddSystem(std::make_unique<Other>());
+    EXPECT_NE(Engine::GetSystem<Other>(), nullptr) << "a system added later is found too";
+    EXPECT_EQ(Engine::GetSystem<Stepper>(), made);
+    Engine::Reset();
+    EXPECT_EQ(Engine::GetSystem<Stepper>(), nullptr) << "a dropped system is never handed out";
+    Engine::AddSystem(std::make_unique<Stepper>());
+    Stepper* again = Engine::GetSystem<Stepper>();
+    ASSERT_NE(again, nullptr);
+    Engine::RunFrames(3);
+    EXPECT_EQ(again->steps, 2);
 }
 
 class Service : public Component {
