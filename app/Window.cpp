@@ -342,7 +342,8 @@ int RunFrontEnd(const GlobalOptions& global, const PlayOptions& play, FrontEndOp
         Random::InitState(seed);
         Analytics::Open(dataDir);
         NavMeshBuildSettings navigation = NavMesh::buildSettings();
-        navigation.cacheFolder = (dataDir / "navmesh-cache").string();
+        // Shared by every save of this user, as for headless play.
+        navigation.cacheFolder = NavMesh::UserCacheFolder();
         NavMesh::SetBuildSettings(navigation);
         ContentOptions content;
         if (play.contentDir)

@@ -38,6 +38,7 @@ struct RoutineState {
     bool inUse = false;
     bool startingChild = false;  // inside its await_suspend, running a child's first stretch
     bool killed = false;
+    bool linked = false;         // in its runner's list
     Handle bodyOwner;             // the component whose member the coroutine is, if any
     Component* runner = nullptr;  // the runner's destruction ends the routine first
     RoutineState* parent = nullptr;  // the routine awaiting this one as a child
@@ -152,6 +153,7 @@ private:
     // NextFrame's awaiter writes to nextFrame_ directly; the routine step walks the swapped-out
     // list, in which only the first nextFrameDue_ entries are due this frame.
     routine_detail::FrameWaits nextFrame_, nextFrameSwap_;
+    std::vector<Routine::CoHandle> nextFrameScratch_;
     std::uint32_t nextFrameDue_ = 0;
     std::vector<WaitEntry> endOfFrame_, endOfFrameSwap_;
     std::vector<WaitEntry> conditions_, conditionsSwap_;

@@ -93,9 +93,12 @@ void RoutineScheduler::Link(RoutineState* s) {
     s->next = head;
     if (head) head->prev = s;
     head = s;
+    s->linked = true;
 }
 
 void RoutineScheduler::Unlink(RoutineState* s) {
+    if (!s->linked) return;  // its runner let go of it already
+    s->linked = false;
     RoutineState*& head = EngineAccess::RoutinesOf(*s->runner);
     if (s->prev) s->prev->next = s->next;
     if (s->next) s->next->prev = s->prev;
@@ -167,9 +170,9 @@ void RoutineScheduler::Resume(RoutineState* s) {
         return;
     }
     s->wait = RoutineState::Wait::None;
-    p.running = true;
+    p.run = Routine::promise_type::Run::Resumed;
     s->co.resume();
-    p.running = false;
+    p.run = Routine::promise_type::Run::Idle;
     AfterResume(s);
 }
 
@@ -212,8 +215,17 @@ void RoutineScheduler::Kill(RoutineState* s) {
 }
 
 void RoutineScheduler::KillAllOf(Component& runner) {
-    for (RoutineState* s = EngineAccess::RoutinesOf(runner); s; s = s->next)
+    RoutineState*& head = EngineAccess::RoutinesOf(runner);
+    for (RoutineState* s = head; s; s = s->next)
         Kill(s);
+    // Ended routines need nothing more from their runner, and a destroyed component is freed
+    // before the flush that finishes them: the runner lets go of them now, so finishing them
+    // never reads its list.
+    while (RoutineState* s = head) {
+        head = s->next;
+        s->prev = s->next = nullptr;
+        s->linked = false;
+    }
 }
 
 void RoutineScheduler::KillNamed(Component& runner, std::string_view name) {
@@ -226,7 +238,7 @@ void RoutineScheduler::FlushFinished() {
     std::size_t i = 0;
     while (i < finishing_.size()) {
         RoutineState* s = finishing_[i];
-        if (s->co.promise().running || s->startingChild) {
+        if (s->co.promise().run != Routine::promise_type::Run::Idle || s->startingChild) {
             ++i;  // on the stack: finished by the flush that follows its Resume
             continue;
         }
@@ -316,32 +328,64 @@ void RoutineScheduler::ResumeDue() {
     auto due = [frame](const WaitEntry& e) { return e.frame < frame; };
 
     // Next-frame waits: the list every waiting routine walks each frame, so only what must be.
-    // A routine that ended meanwhile left an empty entry; one that is due is resumed without a
-    // visit to its state unless its body belongs to another component than its runner.
+    // A routine that ended meanwhile left an empty entry. One that is due is resumed without a
+    // visit to its state, and when it waits for the next frame again it keeps its place: the
+    // list closes up behind it, as long as no other wait began during the walk (the list of
+    // waits begun meanwhile is still empty). From the first one on, the walk appends instead, so
+    // the order stays the order in which the waits began.
+    using Run = Routine::promise_type::Run;
     nextFrameSwap_.clear();
     nextFrameSwap_.swap(nextFrame_);
     // Nothing joins this list while it is walked (waits join the other), so its entries stay put.
     Routine::CoHandle* const waits = nextFrameSwap_.data();
     const std::uint32_t dueCount = std::min(nextFrameDue_, nextFrameSwap_.size());
+    std::uint32_t kept = 0;
     for (std::uint32_t i = 0; i < dueCount; ++i) {
         const Routine::CoHandle co = waits[i];
         if (!co) continue;
         Routine::promise_type& p = co.promise();
-        if (p.checkOwner) {
-            Resume(p.state);
+        if (p.checkOwner && !handles::Resolve(p.state->bodyOwner)) {
+            // The component whose member this routine is has gone; its body must not run again.
+            Kill(p.state);
         } else {
             // Resume's common case, written out: the body runs on to its next wait.
-            p.running = true;
+            p.run = Run::ResumedByFrameStep;
             co.resume();
-            p.running = false;
-            if (co.done()) AfterResume(p.state);
+            const Run after = p.run;
+            p.run = Run::Idle;
+            if (after == Run::WaitsAgain) {
+                if (nextFrame_.size() == 0) {
+                    if (kept != i) {  // a wait before it ended or left: close up
+                        p.frameSlot = kept;
+                        waits[kept] = co;
+                    }
+                    ++kept;
+                } else {
+                    nextFrame_.Push(co);
+                }
+            } else if (co.done()) {
+                AfterResume(p.state);
+            }
         }
         if (!finishing_.empty()) FlushFinished();
     }
-    // Waits begun in this frame before its routine step (a routine started in Update) are left
-    // for the next frame, behind the waits just begun.
-    for (std::uint32_t i = dueCount; i < nextFrameSwap_.size(); ++i)
-        if (const Routine::CoHandle co = waits[i]) nextFrame_.Push(co);
+    if (nextFrame_.size() == 0 && dueCount == nextFrameSwap_.size()) {
+        // Every wait for the next frame is one the walk kept.
+        nextFrameSwap_.truncate(kept);
+        nextFrameSwap_.swap(nextFrame_);
+    } else {
+        // Behind the kept waits come the ones begun during the walk, then the ones begun in this
+        // frame before its routine step (a routine started in Update), due in the next frame.
+        nextFrameScratch_.assign(nextFrame_.data(), nextFrame_.data() + nextFrame_.size());
+        nextFrame_.clear();
+        auto rejoin = [this](Routine::CoHandle co) {
+            if (co) nextFrame_.Push(co);
+        };
+        std::for_each(waits, waits + kept, rejoin);
+        std::for_each(nextFrameScratch_.begin(), nextFrameScratch_.end(), rejoin);
+        std::for_each(waits + dueCount, waits + nextFrameSwap_.size(), rejoin);
+        nextFrameScratch_.clear();
+    }
     nextFrameSwap_.clear();
 
     // Timed waits, earliest first.

@@ -72,16 +72,22 @@ public:
         void return_void() {}
         void unhandled_exception();  // the error goes to the routine's state
 
+        // Whether its body is executing (on the C++ stack); when the next-frame step resumed it,
+        // also whether the body then began another next-frame wait, so that the step keeps it
+        // where it is in its list instead of the awaiter appending it.
+        enum class Run : std::uint8_t { Idle, Resumed, ResumedByFrameStep, WaitsAgain };
+
         // What the next-frame step reads and writes on every resume, together at the front of
         // the frame, beside the resume address: that step never has to visit the routine's state.
         std::uint32_t frameSlot = UINT32_MAX;  // its place in the next-frame list while there
-        bool running = false;                  // its body is executing (on the C++ stack)
+        Run run = Run::Idle;
         // The component whose member the body is is another than the runner: it may go first, so
         // each resume checks it (a runner's own members end with it).
         bool checkOwner = false;
         RoutineState* state = nullptr;  // set by the scheduler when started
         Handle bodyOwner;
-        // Nothing here needs destroying, so ending a routine costs its frame's release and no more.
+        // Nothing here has a destructor (the error lives in the state), which keeps the frame's
+        // own code lean on every resume.
     };
     using CoHandle = std::coroutine_handle<promise_type>;
 
@@ -124,6 +130,10 @@ namespace routine_detail {
 // the slot its promise remembers), which the frame step skips.
 class FrameWaits {
 public:
+    FrameWaits() = default;
+    FrameWaits(const FrameWaits&) = delete;
+    FrameWaits& operator=(const FrameWaits&) = delete;
+
     void Push(Routine::CoHandle h) {
         if (size_ == capacity_) [[unlikely]]
             return PushGrowing(h);
@@ -134,6 +144,7 @@ public:
     Routine::CoHandle* data() { return data_; }
     Routine::CoHandle& operator[](std::uint32_t i) { return data_[i]; }
     void clear() { size_ = 0; }
+    void truncate(std::uint32_t n) { size_ = n; }
     void swap(FrameWaits& o) noexcept {
         storage_.swap(o.storage_);
         std::swap(data_, o.data_);
@@ -172,7 +183,11 @@ struct WaitForSecondsRealtime {
 struct NextFrame {
     bool await_ready() const noexcept { return false; }
     void await_suspend(Routine::CoHandle h) const {
-        routine_detail::nextFrameWaits->Push(h);
+        Routine::promise_type& p = h.promise();
+        if (p.run == Routine::promise_type::Run::ResumedByFrameStep)
+            p.run = Routine::promise_type::Run::WaitsAgain;  // the step keeps its entry
+        else
+            routine_detail::nextFrameWaits->Push(h);
     }
     void await_resume() const noexcept {}
 };

@@ -38,6 +38,31 @@ std::uint32_t NewQueryId() {
     return next++;
 }
 
+namespace {
+std::vector<MissWatch>& MissWatches() {
+    static std::vector<MissWatch> watches;
+    static bool hooked = [] {
+        Engine::OnReset([] { watches.clear(); });
+        return true;
+    }();
+    (void)hooked;
+    return watches;
+}
+
+void TellMissWatches(Component& c) {
+    auto& watches = MissWatches();
+    std::erase_if(watches, [&](const MissWatch& w) {
+        if (!w.matches(c)) return false;
+        *w.stale = true;
+        return true;
+    });
+}
+}  // namespace
+
+void WatchForMiss(MissWatch watch) {
+    MissWatches().push_back(watch);
+}
+
 std::int32_t Learn(Class& k, std::uint32_t id, const void* c, const void* cast) {
     if (id >= k.answers.size()) k.answers.resize(id + 1, kNotAsked);
     return k.answers[id] = cast ? static_cast<std::int32_t>(static_cast<const char*>(cast) -
@@ -265,6 +290,7 @@ void SceneObject::Attach(std::unique_ptr<Component> c) {
     comp.owner_ = this;
     comp.class_ = &component_types::ClassOf(typeid(comp));
     components_.push_back(std::move(c));
+    if (!component_types::MissWatches().empty()) component_types::TellMissWatches(comp);
     // Inside a builder the object is awoken as a whole when the scope ends.
     if (EngineAccess::IsObjectLive(*this) && activeInHierarchy()) {
         comp.awoken_ = true;

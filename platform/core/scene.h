@@ -58,6 +58,14 @@ std::uint32_t QueryId() {
 }
 // Records (and returns) the answer for `id`: kNo when `cast` is null, else its offset from `c`.
 std::int32_t Learn(Class& k, std::uint32_t id, const void* c, const void* cast);
+// A search that found no component of some type stays right until one is attached: `stale` is
+// set (and the watch dropped) when a component `matches` accepts is attached. Watches end with
+// Engine::Reset.
+struct MissWatch {
+    bool (*matches)(Component&);
+    bool* stale;
+};
+void WatchForMiss(MissWatch watch);
 }  // namespace component_types
 
 // Position, rotation and scale of a scene object relative to its parent; world values derived.

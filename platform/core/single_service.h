@@ -53,7 +53,16 @@ public:
     static T* Instance() {
         auto& s = State();
         if (T* t = s.instance.Get(); t && !t->IsDestroyPending()) return t;
+        // Scenes without the service (benchmarks, tools) ask for it every frame for every
+        // soldier; searching the whole scene each time would make the frame grow with its square.
+        if (s.missed && !s.missStale) return nullptr;
         s.instance = FindObjectOfType<T>(true);
+        s.missed = !s.instance.Get();
+        if (s.missed) {
+            s.missStale = false;
+            component_types::WatchForMiss(
+                {[](Component& c) { return c.As<T>() != nullptr; }, &s.missStale});
+        }
         return s.instance.Get();
     }
 
@@ -61,6 +70,8 @@ private:
     struct Data {
         Ref<T> instance;
         bool created = false;
+        bool missed = false;     // the last search found none,
+        bool missStale = true;   // and a component of the type has been attached since
     };
     static Data& State() {
         static Data data;

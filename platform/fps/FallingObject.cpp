@@ -5,14 +5,7 @@
 namespace sable {
 
 void MakeSolid(Collider& collider) {
-    if (!collider.isTrigger) return;
     collider.isTrigger = false;
-    // The physics world only takes a trigger's turn to solid when the collider comes back in
-    // afresh; a changed flag alone leaves it passing through the ground.
-    if (collider.enabled()) {
-        collider.SetEnabled(false);
-        collider.SetEnabled(true);
-    }
 }
 
 void FallingObject::ApplyDamage(float damage) {

@@ -566,11 +566,12 @@ void PhysicsSystem::Attach(ColliderSlot& s) {
     BodySlot* body = rb ? rb->slot_ : nullptr;
     s.body = body;
     if (body) body->children.push_back(&s);
+    // The flag as it is now: a trigger turned solid joins its body's shape.
+    s.trigger = s.owner->isTrigger;
     const bool compound = body && !s.trigger;
     const Transform* stop = compound ? &body->owner->transform() : nullptr;
     s.placed = Place(s.owner->transform(), stop);
     s.layer = s.owner->gameObject().layer();
-    s.trigger = s.owner->isTrigger;
     s.material = s.owner->material;
     BuildShape(s);
     if (compound)

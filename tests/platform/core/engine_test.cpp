@@ -627,6 +627,26 @@ TEST_F(EngineTest, ASingleServiceKeepsTheFirstInstanceAndFindsOneWhenUnregistere
     }
 }
 
+// Never claims: only the search can find it.
+class LocalService : public Service {
+public:
+    void Awake() override {}
+};
+
+TEST_F(EngineTest, ASingleServiceMissedOnceIsFoundWhenOneIsAddedLater) {
+    SceneObject& holder = CreateObject("holder");
+    EXPECT_EQ(Service::Single::Instance(), nullptr);
+    holder.AddComponent<Plain>();
+    EXPECT_EQ(Service::Single::Instance(), nullptr);
+    // Added to an object that was already there, as a class derived from the service.
+    auto& late = holder.AddComponent<LocalService>();
+    EXPECT_EQ(Service::Single::Instance(), &late);
+    Engine::Reset();
+    EXPECT_EQ(Service::Single::Instance(), nullptr);
+    auto& again = CreateObject("svc").AddComponent<Service>();
+    EXPECT_EQ(Service::Single::Instance(), &again) << "a reset forgets the miss";
+}
+
 // A failed save write stops play by throwing out of a frame; the frame still ends, so the next
 // frame runs and the world can be reset.
 class Thrower : public Component {

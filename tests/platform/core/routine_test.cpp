@@ -22,6 +22,17 @@ public:
             co_await NextFrame();
         }
     }
+    // Leaves the next-frame list for a timed wait after its first frame, then comes back.
+    Routine Pause(std::string name, float seconds) {
+        gResumes.push_back(name);
+        co_await NextFrame();
+        gResumes.push_back(name + " pauses");
+        co_await WaitForSeconds(seconds);
+        for (;;) {
+            gResumes.push_back(name);
+            co_await NextFrame();
+        }
+    }
     // On its first resume it stops two routines of `victims` (one already resumed this frame,
     // one still to come) and starts a new one in their place.
     struct Targets {
@@ -77,6 +88,19 @@ TEST_F(RoutineStepTest, RoutinesResumeInTheOrderTheyBeganWaitingAndNeverInTheFra
         << "started in this frame's Update: runs to its wait, not again in the routine step";
     EXPECT_EQ(Frame(), (Names{"a", "b", "c", "from update"}));
     EXPECT_EQ(Frame(), (Names{"a", "b", "c", "from update"}));
+}
+
+TEST_F(RoutineStepTest, ARoutineThatLeavesTheListForAnotherWaitLeavesNoGapAndComesBackLast) {
+    auto& t = CreateObject("t").AddComponent<Ticker>();
+    t.StartRoutine(t.Tick("a"));
+    t.StartRoutine(t.Pause("b", 0.05f));
+    RoutineHandle c = t.StartRoutine(t.Tick("c"));
+    EXPECT_EQ(Frame(), (Names{"a", "b pauses", "c"}));
+    t.StopRoutine(c);  // c has moved up into b's place in the list
+    EXPECT_EQ(Frame(), (Names{"a"}));
+    EXPECT_EQ(Frame(), (Names{"a"}));
+    EXPECT_EQ(Frame(), (Names{"a", "b"})) << "timed waits resume after the next-frame waits";
+    EXPECT_EQ(Frame(), (Names{"a", "b"}));
 }
 
 TEST_F(RoutineStepTest, RoutinesStoppedOrReplacedInTheMiddleOfAFrameDoNotResume) {
