@@ -24,13 +24,7 @@ void ArrowObject::StickInto(Transform& target) {
 
 void ArrowObject::Release() {
     if (falling) return;
-    transform().SetParent(nullptr, true);
-    Rigidbody* body = GetComponent<Rigidbody>();
-    if (!body) body = &gameObject().AddComponent<Rigidbody>();
-    body->SetEnabled(true);
-    body->isKinematic = false;
-    body->useGravity = true;
-    body->WakeUp();
+    LetFall(gameObject()).WakeUp();
     if (BoxCollider* box = arrowCollider.Get()) MakeSolid(*box);
     gameObject().SetTag(std::string(kUsableTag));
     stuck = false;

@@ -8,6 +8,16 @@ void MakeSolid(Collider& collider) {
     collider.isTrigger = false;
 }
 
+Rigidbody& LetFall(SceneObject& object) {
+    object.transform().SetParent(nullptr, true);
+    Rigidbody* body = object.GetComponent<Rigidbody>();
+    if (!body) body = &object.AddComponent<Rigidbody>();
+    body->SetEnabled(true);
+    body->isKinematic = false;
+    body->useGravity = true;
+    return *body;
+}
+
 void FallingObject::ApplyDamage(float damage) {
     if (falling || !(damage > 0.0f)) return;
     hitPoints -= damage;
@@ -20,15 +30,10 @@ void FallingObject::ApplyDamage(float damage) {
 void FallingObject::Fall() {
     if (falling) return;
     falling = true;
-    transform().SetParent(nullptr, true);
-    Rigidbody* body = GetComponent<Rigidbody>();
-    if (!body) body = &gameObject().AddComponent<Rigidbody>();
-    body->SetEnabled(true);
-    body->isKinematic = false;
-    body->useGravity = true;
+    Rigidbody& body = LetFall(gameObject());
     for (Collider* c : gameObject().GetComponents<Collider>())
         MakeSolid(*c);
-    body->WakeUp();
+    body.WakeUp();
     onFall.Invoke();
 }
 

@@ -11,9 +11,13 @@
 namespace sable {
 
 class Collider;
+class Rigidbody;
 
 // Turns a trigger collider into a solid one, so what it belongs to lands on the ground.
 void MakeSolid(Collider& collider);
+// Lets `object` drop where it is: off its parent, its rigid body (added when missing) physical
+// under gravity. Returns that body; the caller decides which colliders turn solid.
+Rigidbody& LetFall(SceneObject& object);
 
 class FallingObject : public Component, public DamageReceiver {
 public:

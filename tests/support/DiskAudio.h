@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -52,7 +53,12 @@ public:
     // Closes the device and returns the loudest sample it wrote (either channel).
     float ClosePeak() {
         output_.reset();
-        std::ifstream in(file_, std::ios::binary);
+        return PeakOf(file_);
+    }
+
+    // The loudest of the float samples in a file SDL's disk driver wrote.
+    static float PeakOf(const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
         const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         float peak = 0;
         for (std::size_t i = 0; i + sizeof(float) <= bytes.size(); i += sizeof(float)) {

@@ -27,6 +27,7 @@
 #include "platform/ui/camera.h"
 #include "platform/ui/ui.h"
 #include "platform/window/window.h"
+#include "tests/support/DiskAudio.h"
 
 namespace sable {
 namespace {
@@ -212,18 +213,6 @@ TEST_F(WindowSceneTest, RealKeyAndMouseEventsMoveThePlayerAndFireTheWeapon) {
     EXPECT_LT(weapon->bulletsLeft, rounds) << "the left button fires";
 }
 
-// Peak of the float samples SDL's disk driver wrote.
-float Peak(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    float peak = 0;
-    for (std::size_t i = 0; i + sizeof(float) <= bytes.size(); i += sizeof(float)) {
-        float v;
-        std::memcpy(&v, bytes.data() + i, sizeof v);
-        if (std::isfinite(v)) peak = std::max(peak, std::abs(v));
-    }
-    return peak;
-}
 
 class SoundOutputTest : public WindowSceneTest {
 protected:
@@ -250,7 +239,7 @@ protected:
         Input::Scripted().Release("Fire");
         Engine::RunFrames(30);
         audio.reset();
-        const float peak = Peak(file);
+        const float peak = tests::DiskAudio::PeakOf(file);
         const double seconds = std::filesystem::file_size(file) / (2.0 * sizeof(float) * AudioOutput::kSampleRate);
         std::filesystem::remove(file);
         return {peak, seconds};
