@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -76,15 +77,20 @@ public:
     Vector3 localPosition() const { return localPosition_; }
     Quaternion localRotation() const { return localRotation_; }
     Vector3 localScale() const { return localScale_; }
+    // Setting what is already there (bit for bit) is no change: soldiers' rigs set most of their
+    // parts every frame to where they stand, and each change costs the physics world a look.
     void SetLocalPosition(Vector3 p) {
+        if (SameBits(p, localPosition_)) return;
         localPosition_ = p;
         Touch();
     }
     void SetLocalRotation(Quaternion r) {
+        if (SameBits(r, localRotation_)) return;
         localRotation_ = r;
         Touch();
     }
     void SetLocalScale(Vector3 s) {
+        if (SameBits(s, localScale_)) return;
         localScale_ = s;
         Touch();
     }
@@ -175,6 +181,11 @@ private:
     Transform(const Transform&) = delete;
     Transform& operator=(const Transform&) = delete;
 
+    template <class V>
+    static bool SameBits(const V& a, const V& b) {
+        static_assert(std::is_trivially_copyable_v<V>);
+        return std::memcmp(&a, &b, sizeof(V)) == 0;
+    }
     // World position, rotation and scale together, in one walk up the parents.
     void WorldPlacement(Vector3& position, Quaternion& rotation, Vector3& scale) const;
     void Touch() {
