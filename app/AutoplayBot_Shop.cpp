@@ -6,8 +6,6 @@
 namespace sable {
 namespace {
 
-// A person reads the screen before each tap (frames of 1/60 s).
-constexpr int kReadFrames = 12;
 // Frames after a buy tap before the coin total is read back.
 constexpr int kConfirmFrames = 2;
 // Taps of "back" before the shopper gives up finding the main menu.
@@ -75,8 +73,7 @@ AutoplayShop::Shown AutoplayShop::ReadItem() const {
 void AutoplayShop::OnNewScene() {
     step_ = Step::Idle;
     marker_.Reset();
-    pending_.Reset();
-    readFrames_ = 0;
+    reading_.Reset();
     backTaps_ = 0;
     buying_.clear();
     pack_ = 0;
@@ -95,18 +92,7 @@ void AutoplayShop::OnNewScene() {
 // Taps the shown button of that name once it has been read; true on the frame of the tap.
 bool AutoplayShop::Tap(std::string_view name) {
     Button* button = ButtonOn(Find(name));
-    if (!button || !UI::IsClickable(*button)) {
-        pending_.Reset();
-        readFrames_ = 0;
-        return false;
-    }
-    if (pending_.Get() != button) {
-        pending_ = button;
-        readFrames_ = 0;
-    }
-    if (++readFrames_ < kReadFrames) return false;
-    pending_.Reset();
-    readFrames_ = 0;
+    if (reading_.Look(button) != ButtonReading::Step::Done) return false;
     const Rect rect = UI::RectOf(button->gameObject());
     return UI::ButtonAt(rect.center()) == button && UI::ClickAt(rect.center());
 }
@@ -248,7 +234,7 @@ bool AutoplayShop::Think() {
             }
             return true;
         case Step::Survey: {
-            if (!pending_) {
+            if (!reading_.reading()) {
                 const Shown item = ReadItem();
                 const bool seen = std::any_of(rifles_.begin(), rifles_.end(),
                                               [&](const Shown& r) { return r.name == item.name; });
@@ -263,7 +249,7 @@ bool AutoplayShop::Think() {
             return true;
         }
         case Step::Seek:
-            if (!pending_ && ShownText("WeaponNameText") == target_) {
+            if (!reading_.reading() && ShownText("WeaponNameText") == target_) {
                 step_ = Step::Act;
             } else if (seekTaps_ > static_cast<int>(rifles_.size()) + 1) {
                 step_ = Step::Packs;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ButtonReading.h"
 #include "platform/core/object.h"
 #include "platform/core/scene.h"
 #include "platform/ui/ui.h"
@@ -73,8 +74,8 @@ private:
     Step step_ = Step::Idle;
     std::string scene_;
     Ref<SceneObject> marker_;
-    Ref<Button> pending_;
-    int readFrames_ = 0;
+    // A person reads the screen before each tap (frames of 1/60 s).
+    ButtonReading reading_{12};
     int backTaps_ = 0;
     std::vector<Shown> rifles_;
     std::string target_;

@@ -7,8 +7,6 @@
 namespace sable {
 namespace {
 
-// A person reads a screen before tapping (frames of 1/60 s).
-constexpr int kReadFrames = 20;
 constexpr const char* kSelectedLevelSprite = "LevelButtonSelected";
 
 Button* ButtonOn(SceneObject* object) {
@@ -41,8 +39,7 @@ MenuPilot::MenuPilot(Goal goal) : goal_(std::move(goal)) {}
 void MenuPilot::OnNewScene() {
     kind_ = Kind::None;
     marker_.Reset();
-    pending_.Reset();
-    readFrames_ = 0;
+    reading_.Reset();
     levelPicked_ = false;
     started_ = false;
     for (const auto& object : AllSceneObjects()) {
@@ -62,18 +59,11 @@ SceneObject* MenuPilot::Shown(const char* name) {
 }
 
 bool MenuPilot::TapWhenRead(Button* button) {
-    if (!button || !UI::IsClickable(*button)) {
-        pending_.Reset();
-        readFrames_ = 0;
-        return false;
+    switch (reading_.Look(button)) {
+        case ButtonReading::Step::Nothing: return false;
+        case ButtonReading::Step::Reading: return true;
+        case ButtonReading::Step::Done: break;
     }
-    if (pending_.Get() != button) {
-        pending_ = button;
-        readFrames_ = 0;
-    }
-    if (++readFrames_ < kReadFrames) return true;
-    pending_.Reset();
-    readFrames_ = 0;
     // Where a finger would land: the middle of the button's rectangle (something laid over it
     // takes the tap instead, and the pilot looks again).
     if (UI::ClickAt(UI::RectOf(button->gameObject()).center())) ++taps_;

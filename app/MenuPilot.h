@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/Cli.h"
+#include "app/ButtonReading.h"
 #include "app/PlayCommand.h"
 #include "mission_play/Mission.h"
 #include "platform/core/object.h"
@@ -61,8 +62,8 @@ private:
     Kind kind_ = Kind::None;
     std::string scene_;
     Ref<SceneObject> marker_;   // an object of the menu scene; empty once the scene is gone
-    Ref<Button> pending_;       // the button being read before the tap
-    int readFrames_ = 0;
+    // The button being read before the tap: a person reads a screen for 20 frames of 1/60 s.
+    ButtonReading reading_{20};
     bool levelPicked_ = false;
     bool firstLevelDone_ = false;  // the goal's level was played; later visits take the selected
     bool started_ = false;
