@@ -169,19 +169,24 @@ void AddSoldier(Builder& b, SceneObject& group, const Mission1Soldier& data,
         if (b.player) launcher->target = b.player;
 }
 
-void AddTarget(Builder& b, SceneObject& group, const Mission2Target& data, std::string name) {
-    SceneObject& target = Child(group, std::move(name));
-    target.SetLayer(kEnemyLayer);
-    target.transform().SetLocalPosition(data.spawn.position + Vector3{0, 0.9f, 0});
-    target.transform().SetLocalRotation(Yaw(data.spawn.yaw));
-    auto& capsule = target.AddComponent<CapsuleCollider>();
-    capsule.radius = 0.3f;
+// A person standing at `spawn` who can be shot or led away: a marked target or a hostage.
+HostageController& AddStandingCharacter(SceneObject& o, const Mission1Marker& spawn, float radius) {
+    o.transform().SetLocalPosition(spawn.position + Vector3{0, 0.9f, 0});
+    o.transform().SetLocalRotation(Yaw(spawn.yaw));
+    auto& capsule = o.AddComponent<CapsuleCollider>();
+    capsule.radius = radius;
     capsule.height = 1.8f;
-    Animator& anim = target.AddComponent<Animator>();
+    Animator& anim = o.AddComponent<Animator>();
     anim.AddParameter("Idle", AnimatorParameterType::Bool);
     anim.AddParameter("Die", AnimatorParameterType::Trigger);
     anim.AddParameter("ThankFull", AnimatorParameterType::Trigger);
-    auto& character = target.AddComponent<HostageController>();
+    return o.AddComponent<HostageController>();
+}
+
+void AddTarget(Builder& b, SceneObject& group, const Mission2Target& data, std::string name) {
+    SceneObject& target = Child(group, std::move(name));
+    target.SetLayer(kEnemyLayer);
+    auto& character = AddStandingCharacter(target, data.spawn, 0.3f);
     character.isToKill = true;
     character.Health = data.health * b.strength.healthScale;
     target.AddComponent<TargetDamage>();
@@ -236,16 +241,7 @@ void AddBomb(Builder& b, _LevelManager& flow, const Mission2Bomb& data, int inde
 void AddHostage(Builder& b, const Mission2Hostage& data, int index) {
     SceneObject& hostage = Child(b.root, "Hostage_" + std::to_string(index));
     hostage.SetTag(std::string(kHostageTag));
-    hostage.transform().SetLocalPosition(data.spawn.position + Vector3{0, 0.9f, 0});
-    hostage.transform().SetLocalRotation(Yaw(data.spawn.yaw));
-    auto& capsule = hostage.AddComponent<CapsuleCollider>();
-    capsule.radius = 0.35f;
-    capsule.height = 1.8f;
-    Animator& anim = hostage.AddComponent<Animator>();
-    anim.AddParameter("Idle", AnimatorParameterType::Bool);
-    anim.AddParameter("Die", AnimatorParameterType::Trigger);
-    anim.AddParameter("ThankFull", AnimatorParameterType::Trigger);
-    auto& character = hostage.AddComponent<HostageController>();
+    auto& character = AddStandingCharacter(hostage, data.spawn, 0.35f);
     character.isHostage = true;
     character.CanSaveFist = data.CanSaveFist;
     character.StayTime = data.stayTime;
