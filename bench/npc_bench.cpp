@@ -4,6 +4,8 @@
 // mesh and one all-hits ray per soldier every 0.3 s, with nothing decided.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -79,19 +81,47 @@ void BuildBattle(int count) {
     }
 }
 
-void BM_FrameOfTacticalSoldiersFighting(benchmark::State& state) {
-    const int count = static_cast<int>(state.range(0));
+// Every figure is the mean of the same frames of the same fight: a fixed warm-up (past the
+// spawn and the first second, so everybody has a target and fires) and then a fixed number of
+// timed frames, from a fresh scene each iteration. A fight changes as it goes on (magazines run
+// dry, soldiers take cover), so frames taken later are cheaper; letting the library pick how many
+// frames to run would compare an early fight at one size with a late one at another.
+constexpr int kWarmUpFrames = 180;
+constexpr int kTimedFrames = 120;
+
+using Clock = std::chrono::steady_clock;
+
+// Kept out of line so a profiler can be pointed at the timed frames alone.
+[[gnu::noinline]] double TimedFrames() {
+    const auto start = Clock::now();
+    Engine::RunFrames(kTimedFrames);
+    return std::chrono::duration<double>(Clock::now() - start).count() / kTimedFrames;
+}
+
+// A fresh fight of `count` soldiers, past the warm-up; its timed frames' mean, in seconds, or a
+// negative value when the scene has no navigation mesh.
+double FightFrame(int count) {
     Engine::Reset();
     RegisterEnemyTemplates();
     RegisterNpcTemplates();
     SceneManager::RegisterScene("Battle", [count] { BuildBattle(count); });
     SceneManager::LoadSceneImmediate("Battle");
     Engine::RunFrames(1);
-    if (!NavMesh::IsBuilt()) state.SkipWithError("no navigation mesh");
-    // Past the spawn and the first second: everybody has a target and fires.
-    Engine::RunFrames(180);
-    for (auto _ : state)
-        Engine::RunFrames(1);
+    if (!NavMesh::IsBuilt()) return -1.0;
+    Engine::RunFrames(kWarmUpFrames);
+    return TimedFrames();
+}
+
+void BM_FrameOfTacticalSoldiersFighting(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        const double frame = FightFrame(count);
+        if (frame < 0) {
+            state.SkipWithError("no navigation mesh");
+            break;
+        }
+        state.SetIterationTime(frame);
+    }
     state.counters["soldiers"] = static_cast<double>(count);
     Engine::Reset();
 }
@@ -100,7 +130,35 @@ BENCHMARK(BM_FrameOfTacticalSoldiersFighting)
     ->Arg(100)
     ->Arg(400)
     ->ArgNames({"soldiers"})
+    ->Iterations(5)
+    ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
+
+// The growth from 100 to 400 soldiers, each iteration timing both fights back to back: figures
+// taken minutes apart on a shared machine differ by more than the growth being looked for. The
+// time column is the 400-soldier frame; `growth` is the median of the iterations' ratios.
+void BM_TacticalSoldiersGrowth(benchmark::State& state) {
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        const double small = FightFrame(100);
+        const double large = FightFrame(400);
+        if (small <= 0 || large < 0) {
+            state.SkipWithError("no navigation mesh");
+            break;
+        }
+        state.SetIterationTime(large);
+        ratios.push_back(large / small);
+    }
+    if (!ratios.empty()) {
+        std::sort(ratios.begin(), ratios.end());
+        const std::size_t n = ratios.size();
+        state.counters["growth"] = n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
+        state.counters["growth_min"] = ratios.front();
+        state.counters["growth_max"] = ratios.back();
+    }
+    Engine::Reset();
+}
+BENCHMARK(BM_TacticalSoldiersGrowth)->Iterations(7)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // The floor: agents pacing between two points and a ray per agent every 18 frames.
 class Pacer final : public Component {
@@ -132,12 +190,13 @@ void BuildFloor(int count) {
 
 void BM_FloorAgentsAndRays(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
-    Engine::Reset();
-    SceneManager::RegisterScene("Floor", [count] { BuildFloor(count); });
-    SceneManager::LoadSceneImmediate("Floor");
-    Engine::RunFrames(180);
-    for (auto _ : state)
-        Engine::RunFrames(1);
+    for (auto _ : state) {
+        Engine::Reset();
+        SceneManager::RegisterScene("Floor", [count] { BuildFloor(count); });
+        SceneManager::LoadSceneImmediate("Floor");
+        Engine::RunFrames(kWarmUpFrames);
+        state.SetIterationTime(TimedFrames());
+    }
     state.counters["soldiers"] = static_cast<double>(count);
     Engine::Reset();
 }
@@ -146,6 +205,8 @@ BENCHMARK(BM_FloorAgentsAndRays)
     ->Arg(100)
     ->Arg(400)
     ->ArgNames({"soldiers"})
+    ->Iterations(5)
+    ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
