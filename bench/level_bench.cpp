@@ -32,6 +32,7 @@ bool ResultScreenShown() {
 void BM_BotPlaysAStoryLevel(benchmark::State& state) {
     double wallSeconds = 0.0, gameSeconds = 0.0, frames = 0.0, loadSeconds = 0.0, botSeconds = 0.0;
     double frameSeconds = 0.0, frameGameSeconds = 0.0, syncSeconds = 0.0, lookSeconds = 0.0;
+    double libraryStepSeconds = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         Engine::Reset();
@@ -55,6 +56,7 @@ void BM_BotPlaysAStoryLevel(benchmark::State& state) {
         Engine::Step();
         const auto loaded = std::chrono::steady_clock::now();
         const double gameLoaded = Time::timeAsDouble();
+        const double libraryLoaded = Physics::LibraryStepSeconds();
         loadSeconds += std::chrono::duration<double>(loaded - start).count();
         while (Time::timeAsDouble() - gameStart < kLevelCap) {
             // The first query after a frame takes what moved in it into the physics world, and
@@ -75,6 +77,7 @@ void BM_BotPlaysAStoryLevel(benchmark::State& state) {
             if (c && (c->isMissionComplete || c->isGameOver) && ResultScreenShown()) break;
         }
         const auto end = std::chrono::steady_clock::now();
+        libraryStepSeconds += Physics::LibraryStepSeconds() - libraryLoaded;
         wallSeconds += std::chrono::duration<double>(end - start).count();
         frameSeconds += std::chrono::duration<double>(end - loaded).count();
         gameSeconds += Time::timeAsDouble() - gameStart;
@@ -93,6 +96,9 @@ void BM_BotPlaysAStoryLevel(benchmark::State& state) {
     // Of the bot's: the world taking in the last frame's moves, and the bot's own looking.
     state.counters["world_sync_us_per_frame"] = frames > 0.0 ? syncSeconds * 1e6 / frames : 0.0;
     state.counters["bot_look_us_per_frame"] = frames > 0.0 ? lookSeconds * 1e6 / frames : 0.0;
+    // Of the frames: Bullet's own steps, the floor no game code can go under.
+    state.counters["bullet_step_us_per_frame"] =
+        frames > 0.0 ? libraryStepSeconds * 1e6 / frames : 0.0;
     // The level's frames alone (bot included, the load left out): game seconds per wall second.
     state.counters["game_s_per_wall_s"] = frameSeconds > 0.0 ? frameGameSeconds / frameSeconds : 0.0;
 }

@@ -1226,6 +1226,11 @@ void Physics::SyncTransforms() {
     if (PhysicsSystem* sys = PhysicsSystem::Get()) sys->SyncAll();
 }
 
+double Physics::LibraryStepSeconds() {
+    const PhysicsSystem* sys = PhysicsSystem::Get();
+    return sys ? sys->libraryStepSeconds() : 0.0;
+}
+
 // --- level geometry for the navigation mesh ------------------------------------------------------
 
 namespace {

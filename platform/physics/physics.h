@@ -476,6 +476,10 @@ public:
     // autoSyncTransforms is on).
     static void SyncTransforms();
 
+    // Wall seconds the physics library has spent in its own steps (collision detection, solving,
+    // integration) since the world was made: how much of a frame is the library's own floor.
+    static double LibraryStepSeconds();
+
     // Appends (in world space) the triangles of every enabled, non-trigger collider marked
     // navigationStatic on an object active in the hierarchy, on `layerMask`, that has no
     // Rigidbody (moving or kinematic bodies are never level geometry). Spheres and capsules are

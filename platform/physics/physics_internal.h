@@ -175,6 +175,7 @@ public:
     static PhysicsSystem& Ensure();
 
     void FixedStep(float dt) override;
+    double libraryStepSeconds() const { return libraryStepSeconds_; }
 
     // --- membership (lifecycle of the components) ---
     void AddCollider(Collider& c);
@@ -271,6 +272,7 @@ private:
     std::vector<physics_detail::ColliderSlot*> dirtyColliders_;
     std::vector<physics_detail::BodySlot*> dirtyBodies_;
     bool anyMassDirty_ = false;
+    double libraryStepSeconds_ = 0.0;  // wall time inside Bullet's stepSimulation
     std::uint64_t syncPass_ = 0;  // counts SyncPoses calls, for TransformLink::placed
     bool inSyncPass_ = false;     // within SyncPoses: placements come from TransformLink
 

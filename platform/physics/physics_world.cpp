@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <chrono>
 
 #include "platform/core/log.h"
 #include "platform/physics/physics_internal.h"
@@ -1171,7 +1172,10 @@ void PhysicsSystem::FixedStep(float dt) {
         b->preStepAngular = FromBt(b->body->getAngularVelocity());
         b->preStepCentre = FromBt(b->body->getCenterOfMassPosition());
     }
+    const auto stepStart = std::chrono::steady_clock::now();
     world_->stepSimulation(dt, 0, dt);
+    libraryStepSeconds_ +=
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - stepStart).count();
     WriteBackBodies();
     // Non-static objects that stood still go quiet again (their pairs keep what they had).
     for (ColliderSlot* s : colliders_) {
