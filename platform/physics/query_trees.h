@@ -21,12 +21,13 @@ struct ColliderSlot;
 // boxes are the exact union of their children's.
 class QueryTree {
 public:
-    struct Node {
-        btDbvtVolume volume = btDbvtVolume::FromMM(btVector3(0, 0, 0), btVector3(0, 0, 0));
-        int parent = -1;
-        int child[2] = {-1, -1};  // child[0] < 0: a leaf
-        int data = 0;             // a leaf's int; for inner nodes the height of the subtree
-        bool leaf() const { return child[0] < 0; }
+    // Half a cache line: the box and the two children (a leaf: child[0] < 0, child[1] its int).
+    struct alignas(32) Node {
+        float lo[3] = {0, 0, 0};
+        int child0 = -1;
+        float hi[3] = {0, 0, 0};
+        int child1 = 0;
+        bool leaf() const { return child0 < 0; }
     };
 
     bool empty() const { return root_ < 0; }
@@ -51,13 +52,32 @@ private:
     void RemoveLeaf(int leaf);
     int Balance(int node);
     void Refit(int node);
-    int height(int node) const { return nodes_[static_cast<std::size_t>(node)].leaf() ? 0 : nodes_[static_cast<std::size_t>(node)].data; }
+    btDbvtVolume Volume(int node) const {
+        const Node& n = at(node);
+        return btDbvtVolume::FromMM(btVector3(n.lo[0], n.lo[1], n.lo[2]),
+                                    btVector3(n.hi[0], n.hi[1], n.hi[2]));
+    }
+    void SetVolume(int node, const btDbvtVolume& v) {
+        Node& n = at(node);
+        for (int i = 0; i < 3; ++i) {
+            n.lo[i] = v.Mins()[i];
+            n.hi[i] = v.Maxs()[i];
+        }
+    }
+    int& child(int node, int i) { return i == 0 ? at(node).child0 : at(node).child1; }
+    int& parent(int node) { return parent_[static_cast<std::size_t>(node)]; }
+    int height(int node) const {
+        return at(node).leaf() ? 0 : height_[static_cast<std::size_t>(node)];
+    }
     Node& at(int i) { return nodes_[static_cast<std::size_t>(i)]; }
     const Node& at(int i) const { return nodes_[static_cast<std::size_t>(i)]; }
 
+    // The walks read `nodes_` alone; parents and heights, for the changes, stand apart.
     std::vector<Node> nodes_;
+    std::vector<int> parent_;
+    std::vector<int> height_;
     int root_ = -1;
-    int free_ = -1;  // free nodes, chained through `parent`
+    int free_ = -1;  // free nodes, chained through `parent_`
 };
 
 // What a ray or ball test needs of a standalone collider of a primitive shape, kept next to
@@ -185,24 +205,36 @@ inline std::vector<int>& Stack() {
 
 // btRayAabb2 for a ray of no thickness, read straight off a node's box (Bullet subtracts a zero
 // thickness first, which changes no value): the same operations in the same order, so the same
-// answer for every leaf, without the detour through a local array.
-inline bool RayMeetsBox(const btDbvtVolume& v, const btVector3& from, const btVector3& inv,
+// answer for every leaf.
+inline bool RayMeetsBox(const QueryTree::Node& n, const btVector3& from, const btVector3& inv,
                         const unsigned int signs[3], btScalar lambdaMax) {
-    const btVector3& mi = v.Mins();
-    const btVector3& mx = v.Maxs();
-    btScalar tmin = ((signs[0] ? mx : mi).getX() - from.getX()) * inv.getX();
-    btScalar tmax = ((signs[0] ? mi : mx).getX() - from.getX()) * inv.getX();
-    const btScalar tymin = ((signs[1] ? mx : mi).getY() - from.getY()) * inv.getY();
-    const btScalar tymax = ((signs[1] ? mi : mx).getY() - from.getY()) * inv.getY();
+    btScalar tmin = ((signs[0] ? n.hi : n.lo)[0] - from.getX()) * inv.getX();
+    btScalar tmax = ((signs[0] ? n.lo : n.hi)[0] - from.getX()) * inv.getX();
+    const btScalar tymin = ((signs[1] ? n.hi : n.lo)[1] - from.getY()) * inv.getY();
+    const btScalar tymax = ((signs[1] ? n.lo : n.hi)[1] - from.getY()) * inv.getY();
     if ((tmin > tymax) || (tymin > tmax)) return false;
     if (tymin > tmin) tmin = tymin;
     if (tymax < tmax) tmax = tymax;
-    const btScalar tzmin = ((signs[2] ? mx : mi).getZ() - from.getZ()) * inv.getZ();
-    const btScalar tzmax = ((signs[2] ? mi : mx).getZ() - from.getZ()) * inv.getZ();
+    const btScalar tzmin = ((signs[2] ? n.hi : n.lo)[2] - from.getZ()) * inv.getZ();
+    const btScalar tzmax = ((signs[2] ? n.lo : n.hi)[2] - from.getZ()) * inv.getZ();
     if ((tmin > tzmax) || (tzmin > tmax)) return false;
     if (tzmin > tmin) tmin = tzmin;
     if (tzmax < tmax) tmax = tzmax;
     return (tmin < lambdaMax) && (tmax > btScalar(0));
+}
+
+// btDbvt's Intersect of two boxes, read off a node.
+inline bool BoxMeetsBox(const QueryTree::Node& n, const btDbvtVolume& b) {
+    const btVector3& mi = b.Mins();
+    const btVector3& mx = b.Maxs();
+#if defined(BT_USE_SSE)
+    // Bullet's SSE form: rejected only by a comparison that holds.
+    return !(mx.x() < n.lo[0]) && !(n.hi[0] < mi.x()) && !(mx.y() < n.lo[1]) &&
+           !(n.hi[1] < mi.y()) && !(mx.z() < n.lo[2]) && !(n.hi[2] < mi.z());
+#else
+    return (n.lo[0] <= mx.x()) && (n.hi[0] >= mi.x()) && (n.lo[1] <= mx.y()) &&
+           (n.hi[1] >= mi.y()) && (n.lo[2] <= mx.z()) && (n.hi[2] >= mi.z());
+#endif
 }
 
 template <class Visit>
@@ -215,13 +247,13 @@ void QueryTree::RayWalk(const btVector3& from, const btVector3& inverseDirection
     while (stack.size() > base) {
         const Node& n = at(stack.back());
         stack.pop_back();
-        if (!RayMeetsBox(n.volume, from, inverseDirection, signs, lambdaMax)) continue;
+        if (!RayMeetsBox(n, from, inverseDirection, signs, lambdaMax)) continue;
         if (n.leaf()) {
-            visit(n.data);
+            visit(n.child1);
             continue;
         }
-        stack.push_back(n.child[0]);
-        stack.push_back(n.child[1]);
+        stack.push_back(n.child0);
+        stack.push_back(n.child1);
     }
 }
 
@@ -234,15 +266,13 @@ void QueryTree::BoxWalk(const btDbvtVolume& box, Visit&& visit) const {
     while (stack.size() > base) {
         const Node& n = at(stack.back());
         stack.pop_back();
-        if (!Intersect(n.volume, box)) continue;
+        if (!BoxMeetsBox(n, box)) continue;
         if (n.leaf()) {
-            visit(n.data);
+            visit(n.child1);
             continue;
         }
-        __builtin_prefetch(&at(n.child[0]));
-        __builtin_prefetch(&at(n.child[1]));
-        stack.push_back(n.child[0]);
-        stack.push_back(n.child[1]);
+        stack.push_back(n.child0);
+        stack.push_back(n.child1);
     }
 }
 
