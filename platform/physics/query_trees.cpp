@@ -261,12 +261,15 @@ void LayeredBroadphase::File(int index, const btVector3& aabbMin, const btVector
     for (std::uint64_t bits = r.trees; bits; bits &= bits - 1) {
         const int t = __builtin_ctzll(bits);
         r.leaves.emplace_back(t, trees_[static_cast<std::size_t>(t)].Insert(box, index));
+        occupied_ |= std::uint64_t{1} << t;
     }
 }
 
 void LayeredBroadphase::Unfile(Record& r) {
-    for (const auto& [t, leaf] : r.leaves)
+    for (const auto& [t, leaf] : r.leaves) {
         trees_[static_cast<std::size_t>(t)].Remove(leaf);
+        if (trees_[static_cast<std::size_t>(t)].empty()) occupied_ &= ~(std::uint64_t{1} << t);
+    }
     r.leaves.clear();
     r.trees = 0;
     r.stale = 0;  // its entries in the stale lists are passed over
@@ -358,14 +361,14 @@ void LayeredBroadphase::Refile(btCollisionObject& object) {
 }
 
 std::uint64_t LayeredBroadphase::TreesFor(std::uint32_t layerMask, bool triggers) const {
-    std::uint64_t wanted = 0;
-    for (std::uint32_t bits = layerMask; bits; bits &= bits - 1) {
-        const int layer = __builtin_ctz(bits);
-        for (int kind = 0; kind < (triggers ? 2 : 1); ++kind)
-            if (!trees_[static_cast<std::size_t>(2 * layer + kind)].empty())
-                wanted |= std::uint64_t{1} << (2 * layer + kind);
-    }
-    return wanted;
+    // Layer bit n becomes tree bits 2n (solid) and 2n + 1 (trigger).
+    std::uint64_t solid = layerMask;
+    solid = (solid | (solid << 16)) & 0x0000FFFF0000FFFFull;
+    solid = (solid | (solid << 8)) & 0x00FF00FF00FF00FFull;
+    solid = (solid | (solid << 4)) & 0x0F0F0F0F0F0F0F0Full;
+    solid = (solid | (solid << 2)) & 0x3333333333333333ull;
+    solid = (solid | (solid << 1)) & 0x5555555555555555ull;
+    return (triggers ? solid | (solid << 1) : solid) & occupied_;
 }
 
 bool WalkedBefore(const btCollisionObject& a, const btCollisionObject& b) {

@@ -37,11 +37,13 @@ public:
     void Update(int leaf, btDbvtVolume box, btScalar margin);
 
     // Calls `visit(data)` for every leaf whose box the ray passes through, with Bullet's own
-    // slab test (the one btDbvt::rayTestInternal makes, for a ray of no thickness).
+    // slab test (the one btDbvt::rayTestInternal makes, for a ray of no thickness), until a
+    // visit returns true.
     template <class Visit>
     void RayWalk(const btVector3& from, const btVector3& inverseDirection,
                  const unsigned int signs[3], btScalar lambdaMax, Visit&& visit) const;
-    // Calls `visit(data)` for every leaf whose box meets `box` (btDbvt::collideTV's test).
+    // Calls `visit(data)` for every leaf whose box meets `box` (btDbvt::collideTV's test), until
+    // a visit returns true.
     template <class Visit>
     void BoxWalk(const btDbvtVolume& box, Visit&& visit) const;
 
@@ -185,6 +187,7 @@ private:
     std::vector<Record> records_;
     std::vector<QueryLeaf> leaves_;  // beside records_, by the same index
     std::vector<int> freeRecords_;
+    std::uint64_t occupied_ = 0;  // the trees holding anything
     std::uint64_t stamp_ = 0;
 };
 
@@ -249,7 +252,10 @@ void QueryTree::RayWalk(const btVector3& from, const btVector3& inverseDirection
         stack.pop_back();
         if (!RayMeetsBox(n, from, inverseDirection, signs, lambdaMax)) continue;
         if (n.leaf()) {
-            visit(n.child1);
+            if (visit(n.child1)) {
+                stack.resize(base);
+                return;
+            }
             continue;
         }
         stack.push_back(n.child0);
@@ -268,7 +274,10 @@ void QueryTree::BoxWalk(const btDbvtVolume& box, Visit&& visit) const {
         stack.pop_back();
         if (!BoxMeetsBox(n, box)) continue;
         if (n.leaf()) {
-            visit(n.child1);
+            if (visit(n.child1)) {
+                stack.resize(base);
+                return;
+            }
             continue;
         }
         stack.push_back(n.child0);

@@ -89,7 +89,10 @@ TEST(QueryTreeTest, MeetsTheLeavesBulletsTreeMeetsThroughInsertsMovesAndRemovals
             }
             const btScalar lambdaMax = dir.dot(to - from);
             std::vector<int> a, b;  // each leaf met once
-            mine.RayWalk(from, inv, signs, lambdaMax, [&](int data) { a.push_back(data); });
+            mine.RayWalk(from, inv, signs, lambdaMax, [&](int data) {
+                a.push_back(data);
+                return false;
+            });
             Collect collect(b);
             btAlignedObjectArray<const btDbvtNode*> stack;
             const btVector3 none(0, 0, 0);
@@ -103,7 +106,10 @@ TEST(QueryTreeTest, MeetsTheLeavesBulletsTreeMeetsThroughInsertsMovesAndRemovals
             const btDbvtVolume box = btDbvtVolume::FromMM(from - h, from + h);
             a.clear();
             b.clear();
-            mine.BoxWalk(box, [&](int data) { a.push_back(data); });
+            mine.BoxWalk(box, [&](int data) {
+                a.push_back(data);
+                return false;
+            });
             theirs.collideTV(theirs.m_root, box, collect);
             std::sort(a.begin(), a.end());
             std::sort(b.begin(), b.end());
