@@ -83,8 +83,8 @@ void QueryTree::Refit(int node) {
     const Node& a = at(n.child0);
     const Node& b = at(n.child1);
     for (int i = 0; i < 3; ++i) {
-        n.lo[i] = std::min(a.lo[i], b.lo[i]);
-        n.hi[i] = std::max(a.hi[i], b.hi[i]);
+        n.box[0][i] = std::min(a.box[0][i], b.box[0][i]);
+        n.box[1][i] = std::max(a.box[1][i], b.box[1][i]);
     }
     height_[static_cast<std::size_t>(node)] = 1 + std::max(height(n.child0), height(n.child1));
 }

@@ -21,11 +21,11 @@ struct ColliderSlot;
 // boxes are the exact union of their children's.
 class QueryTree {
 public:
-    // Half a cache line: the box and the two children (a leaf: child[0] < 0, child[1] its int).
+    // Half a cache line: the box (corner 0 the lower, 1 the upper) and the two children (a
+    // leaf: child0 < 0, child1 its int).
     struct alignas(32) Node {
-        float lo[3] = {0, 0, 0};
+        float box[2][3] = {{0, 0, 0}, {0, 0, 0}};
         int child0 = -1;
-        float hi[3] = {0, 0, 0};
         int child1 = 0;
         bool leaf() const { return child0 < 0; }
     };
@@ -56,14 +56,14 @@ private:
     void Refit(int node);
     btDbvtVolume Volume(int node) const {
         const Node& n = at(node);
-        return btDbvtVolume::FromMM(btVector3(n.lo[0], n.lo[1], n.lo[2]),
-                                    btVector3(n.hi[0], n.hi[1], n.hi[2]));
+        return btDbvtVolume::FromMM(btVector3(n.box[0][0], n.box[0][1], n.box[0][2]),
+                                    btVector3(n.box[1][0], n.box[1][1], n.box[1][2]));
     }
     void SetVolume(int node, const btDbvtVolume& v) {
         Node& n = at(node);
         for (int i = 0; i < 3; ++i) {
-            n.lo[i] = v.Mins()[i];
-            n.hi[i] = v.Maxs()[i];
+            n.box[0][i] = v.Mins()[i];
+            n.box[1][i] = v.Maxs()[i];
         }
     }
     int& child(int node, int i) { return i == 0 ? at(node).child0 : at(node).child1; }
@@ -198,28 +198,21 @@ bool WalkedBefore(const btCollisionObject& a, const btCollisionObject& b);
 
 // --- walks ---------------------------------------------------------------------------------------
 
-namespace query_tree_detail {
-// The walks' stack, reused: queries run on the main thread only.
-inline std::vector<int>& Stack() {
-    static std::vector<int> stack;
-    return stack;
-}
-}  // namespace query_tree_detail
 
 // btRayAabb2 for a ray of no thickness, read straight off a node's box (Bullet subtracts a zero
 // thickness first, which changes no value): the same operations in the same order, so the same
 // answer for every leaf.
 inline bool RayMeetsBox(const QueryTree::Node& n, const btVector3& from, const btVector3& inv,
                         const unsigned int signs[3], btScalar lambdaMax) {
-    btScalar tmin = ((signs[0] ? n.hi : n.lo)[0] - from.getX()) * inv.getX();
-    btScalar tmax = ((signs[0] ? n.lo : n.hi)[0] - from.getX()) * inv.getX();
-    const btScalar tymin = ((signs[1] ? n.hi : n.lo)[1] - from.getY()) * inv.getY();
-    const btScalar tymax = ((signs[1] ? n.lo : n.hi)[1] - from.getY()) * inv.getY();
+    btScalar tmin = (n.box[signs[0]][0] - from.getX()) * inv.getX();
+    btScalar tmax = (n.box[1 - signs[0]][0] - from.getX()) * inv.getX();
+    const btScalar tymin = (n.box[signs[1]][1] - from.getY()) * inv.getY();
+    const btScalar tymax = (n.box[1 - signs[1]][1] - from.getY()) * inv.getY();
     if ((tmin > tymax) || (tymin > tmax)) return false;
     if (tymin > tmin) tmin = tymin;
     if (tymax < tmax) tmax = tymax;
-    const btScalar tzmin = ((signs[2] ? n.hi : n.lo)[2] - from.getZ()) * inv.getZ();
-    const btScalar tzmax = ((signs[2] ? n.lo : n.hi)[2] - from.getZ()) * inv.getZ();
+    const btScalar tzmin = (n.box[signs[2]][2] - from.getZ()) * inv.getZ();
+    const btScalar tzmax = (n.box[1 - signs[2]][2] - from.getZ()) * inv.getZ();
     if ((tmin > tzmax) || (tzmin > tmax)) return false;
     if (tzmin > tmin) tmin = tzmin;
     if (tzmax < tmax) tmax = tzmax;
@@ -232,56 +225,70 @@ inline bool BoxMeetsBox(const QueryTree::Node& n, const btDbvtVolume& b) {
     const btVector3& mx = b.Maxs();
 #if defined(BT_USE_SSE)
     // Bullet's SSE form: rejected only by a comparison that holds.
-    return !(mx.x() < n.lo[0]) && !(n.hi[0] < mi.x()) && !(mx.y() < n.lo[1]) &&
-           !(n.hi[1] < mi.y()) && !(mx.z() < n.lo[2]) && !(n.hi[2] < mi.z());
+    return !(mx.x() < n.box[0][0]) && !(n.box[1][0] < mi.x()) && !(mx.y() < n.box[0][1]) &&
+           !(n.box[1][1] < mi.y()) && !(mx.z() < n.box[0][2]) && !(n.box[1][2] < mi.z());
 #else
-    return (n.lo[0] <= mx.x()) && (n.hi[0] >= mi.x()) && (n.lo[1] <= mx.y()) &&
-           (n.hi[1] >= mi.y()) && (n.lo[2] <= mx.z()) && (n.hi[2] >= mi.z());
+    return (n.box[0][0] <= mx.x()) && (n.box[1][0] >= mi.x()) && (n.box[0][1] <= mx.y()) &&
+           (n.box[1][1] >= mi.y()) && (n.box[0][2] <= mx.z()) && (n.box[1][2] >= mi.z());
 #endif
 }
+
+// The walks keep their stack on the C++ stack; a tree deeper than it holds (which its balance
+// never lets happen) would go on in a vector.
+class WalkStack {
+public:
+    explicit WalkStack(int root) { push(root); }
+    bool empty() const { return size_ == 0; }
+    int pop() { return data_[--size_]; }
+    void push(int node) {
+        if (size_ == capacity_) Grow();
+        data_[size_++] = node;
+    }
+
+private:
+    void Grow() {
+        spill_.assign(data_, data_ + size_);
+        spill_.resize(static_cast<std::size_t>(capacity_) * 2);
+        data_ = spill_.data();
+        capacity_ *= 2;
+    }
+    int local_[128];
+    int* data_ = local_;
+    int size_ = 0;
+    int capacity_ = 128;
+    std::vector<int> spill_;
+};
 
 template <class Visit>
 void QueryTree::RayWalk(const btVector3& from, const btVector3& inverseDirection,
                         const unsigned int signs[3], btScalar lambdaMax, Visit&& visit) const {
     if (root_ < 0) return;
-    std::vector<int>& stack = query_tree_detail::Stack();
-    const std::size_t base = stack.size();  // a visit may start a walk of its own
-    stack.push_back(root_);
-    while (stack.size() > base) {
-        const Node& n = at(stack.back());
-        stack.pop_back();
+    WalkStack stack(root_);
+    while (!stack.empty()) {
+        const Node& n = at(stack.pop());
         if (!RayMeetsBox(n, from, inverseDirection, signs, lambdaMax)) continue;
         if (n.leaf()) {
-            if (visit(n.child1)) {
-                stack.resize(base);
-                return;
-            }
+            if (visit(n.child1)) return;
             continue;
         }
-        stack.push_back(n.child0);
-        stack.push_back(n.child1);
+        stack.push(n.child0);
+        stack.push(n.child1);
     }
 }
 
 template <class Visit>
 void QueryTree::BoxWalk(const btDbvtVolume& box, Visit&& visit) const {
     if (root_ < 0) return;
-    std::vector<int>& stack = query_tree_detail::Stack();
-    const std::size_t base = stack.size();
-    stack.push_back(root_);
-    while (stack.size() > base) {
-        const Node& n = at(stack.back());
-        stack.pop_back();
+    WalkStack stack(root_);
+    while (!stack.empty()) {
+        const Node& n = at(stack.pop());
         if (!BoxMeetsBox(n, box)) continue;
         if (n.leaf()) {
-            if (visit(n.child1)) {
-                stack.resize(base);
-                return;
-            }
+            if (visit(n.child1)) return;
             continue;
         }
-        stack.push_back(n.child0);
-        stack.push_back(n.child1);
+        stack.push(n.child0);
+        stack.push(n.child1);
     }
 }
 
