@@ -95,6 +95,8 @@ struct ComponentList {
     int slot;  // which of Component::listIndex_ this list uses
     std::vector<Component*> items;
     std::size_t holes = 0;
+    // The first hole: Compact() leaves the members before it (and their memory) alone.
+    std::size_t firstHole = SIZE_MAX;
 };
 
 class RoutineScheduler {
