@@ -201,22 +201,26 @@ bool WalkedBefore(const btCollisionObject& a, const btCollisionObject& b);
 
 // btRayAabb2 for a ray of no thickness, read straight off a node's box (Bullet subtracts a zero
 // thickness first, which changes no value): the same operations in the same order, so the same
-// answer for every leaf.
-inline bool RayMeetsBox(const QueryTree::Node& n, const btVector3& from, const btVector3& inv,
-                        const unsigned int signs[3], btScalar lambdaMax) {
-    btScalar tmin = (n.box[signs[0]][0] - from.getX()) * inv.getX();
-    btScalar tmax = (n.box[1 - signs[0]][0] - from.getX()) * inv.getX();
-    const btScalar tymin = (n.box[signs[1]][1] - from.getY()) * inv.getY();
-    const btScalar tymax = (n.box[1 - signs[1]][1] - from.getY()) * inv.getY();
+// answer for every leaf. The ray comes in plain values, which the walk keeps in registers.
+struct FlatRay {
+    float from[3], inv[3];
+    int near[3];  // the corner met first along each axis (Bullet's signs)
+    float lambdaMax;
+};
+inline bool RayMeetsBox(const QueryTree::Node& n, const FlatRay& r) {
+    btScalar tmin = (n.box[r.near[0]][0] - r.from[0]) * r.inv[0];
+    btScalar tmax = (n.box[1 - r.near[0]][0] - r.from[0]) * r.inv[0];
+    const btScalar tymin = (n.box[r.near[1]][1] - r.from[1]) * r.inv[1];
+    const btScalar tymax = (n.box[1 - r.near[1]][1] - r.from[1]) * r.inv[1];
     if ((tmin > tymax) || (tymin > tmax)) return false;
     if (tymin > tmin) tmin = tymin;
     if (tymax < tmax) tmax = tymax;
-    const btScalar tzmin = (n.box[signs[2]][2] - from.getZ()) * inv.getZ();
-    const btScalar tzmax = (n.box[1 - signs[2]][2] - from.getZ()) * inv.getZ();
+    const btScalar tzmin = (n.box[r.near[2]][2] - r.from[2]) * r.inv[2];
+    const btScalar tzmax = (n.box[1 - r.near[2]][2] - r.from[2]) * r.inv[2];
     if ((tmin > tzmax) || (tzmin > tmax)) return false;
     if (tzmin > tmin) tmin = tzmin;
     if (tzmax < tmax) tmax = tzmax;
-    return (tmin < lambdaMax) && (tmax > btScalar(0));
+    return (tmin < r.lambdaMax) && (tmax > btScalar(0));
 }
 
 // btDbvt's Intersect of two boxes, read off a node.
@@ -234,62 +238,53 @@ inline bool BoxMeetsBox(const QueryTree::Node& n, const btDbvtVolume& b) {
 }
 
 // The walks keep their stack on the C++ stack; a tree deeper than it holds (which its balance
-// never lets happen) would go on in a vector.
-class WalkStack {
-public:
-    explicit WalkStack(int root) { push(root); }
-    bool empty() const { return size_ == 0; }
-    int pop() { return data_[--size_]; }
-    void push(int node) {
-        if (size_ == capacity_) Grow();
-        data_[size_++] = node;
+// never lets happen) goes on in a vector.
+template <class Node, class Test, class Visit>
+void WalkTree(const std::vector<Node>& nodes, int root, Test&& test, Visit&& visit) {
+    constexpr int kLocal = 128;
+    int local[kLocal];
+    std::vector<int> spill;
+    int* stack = local;
+    int capacity = kLocal;
+    int size = 0;
+    stack[size++] = root;
+    const Node* base = nodes.data();
+    while (size > 0) {
+        const Node& n = base[stack[--size]];
+        if (!test(n)) continue;
+        if (n.leaf()) {
+            if (visit(n.child1)) return;
+            continue;
+        }
+        if (size + 2 > capacity) {
+            spill.assign(stack, stack + size);
+            spill.resize(static_cast<std::size_t>(capacity) * 2);
+            stack = spill.data();
+            capacity *= 2;
+        }
+        stack[size++] = n.child0;
+        stack[size++] = n.child1;
     }
-
-private:
-    void Grow() {
-        spill_.assign(data_, data_ + size_);
-        spill_.resize(static_cast<std::size_t>(capacity_) * 2);
-        data_ = spill_.data();
-        capacity_ *= 2;
-    }
-    int local_[128];
-    int* data_ = local_;
-    int size_ = 0;
-    int capacity_ = 128;
-    std::vector<int> spill_;
-};
+}
 
 template <class Visit>
 void QueryTree::RayWalk(const btVector3& from, const btVector3& inverseDirection,
                         const unsigned int signs[3], btScalar lambdaMax, Visit&& visit) const {
     if (root_ < 0) return;
-    WalkStack stack(root_);
-    while (!stack.empty()) {
-        const Node& n = at(stack.pop());
-        if (!RayMeetsBox(n, from, inverseDirection, signs, lambdaMax)) continue;
-        if (n.leaf()) {
-            if (visit(n.child1)) return;
-            continue;
-        }
-        stack.push(n.child0);
-        stack.push(n.child1);
+    FlatRay ray;
+    for (int i = 0; i < 3; ++i) {
+        ray.from[i] = from[i];
+        ray.inv[i] = inverseDirection[i];
+        ray.near[i] = signs[i] ? 1 : 0;
     }
+    ray.lambdaMax = lambdaMax;
+    WalkTree(nodes_, root_, [&ray](const Node& n) { return RayMeetsBox(n, ray); }, visit);
 }
 
 template <class Visit>
 void QueryTree::BoxWalk(const btDbvtVolume& box, Visit&& visit) const {
     if (root_ < 0) return;
-    WalkStack stack(root_);
-    while (!stack.empty()) {
-        const Node& n = at(stack.pop());
-        if (!BoxMeetsBox(n, box)) continue;
-        if (n.leaf()) {
-            if (visit(n.child1)) return;
-            continue;
-        }
-        stack.push(n.child0);
-        stack.push(n.child1);
-    }
+    WalkTree(nodes_, root_, [&box](const Node& n) { return BoxMeetsBox(n, box); }, visit);
 }
 
 }  // namespace sable::physics_detail
