@@ -89,31 +89,43 @@ void QueryTree::Refit(int node) {
     height_[static_cast<std::size_t>(node)] = 1 + std::max(height(n.child0), height(n.child1));
 }
 
-// The sibling is chosen by the growth of the boxes on the way down (the surface heuristic of
-// the usual dynamic trees), and the path back up is kept balanced by rotations.
+// The path back up from the new leaf is kept balanced by rotations.
 void QueryTree::InsertLeaf(int leaf) {
     parent(leaf) = -1;
     if (root_ < 0) {
         root_ = leaf;
         return;
     }
+    // The sibling whose pairing with the leaf grows the tree's total surface least, found by
+    // branch and bound: a subtree is left out once even its best case costs more.
     const btDbvtVolume box = Volume(leaf);
+    const btScalar leafCost = Cost(box);
     int index = root_;
-    while (!at(index).leaf()) {
-        const btDbvtVolume here = Volume(index);
-        const btScalar area = Cost(here);
-        const btScalar combined = Cost(Union(here, box));
-        const btScalar stay = 2 * combined;
-        const btScalar inherited = 2 * (combined - area);
-        btScalar down[2];
-        for (int i = 0; i < 2; ++i) {
-            const int c = child(index, i);
-            const btDbvtVolume v = Volume(c);
-            const btScalar grown = Cost(Union(v, box));
-            down[i] = (at(c).leaf() ? grown : grown - Cost(v)) + inherited;
+    btScalar bestCost = Cost(Union(Volume(root_), box));
+    struct Candidate {
+        int node;
+        btScalar inherited;  // what the ancestors' boxes grow by
+    };
+    static std::vector<Candidate> open;  // reused: the trees change on the main thread only
+    open.clear();
+    if (!at(root_).leaf()) {
+        const btScalar grown = bestCost - Cost(Volume(root_));
+        for (int i = 0; i < 2; ++i) open.push_back({child(root_, i), grown});
+    }
+    while (!open.empty()) {
+        const Candidate c = open.back();
+        open.pop_back();
+        if (leafCost + c.inherited >= bestCost) continue;
+        const btDbvtVolume v = Volume(c.node);
+        const btScalar direct = Cost(Union(v, box));
+        if (direct + c.inherited < bestCost) {
+            bestCost = direct + c.inherited;
+            index = c.node;
         }
-        if (stay < down[0] && stay < down[1]) break;
-        index = down[0] < down[1] ? child(index, 0) : child(index, 1);
+        if (at(c.node).leaf()) continue;
+        const btScalar inherited = c.inherited + direct - Cost(v);
+        if (leafCost + inherited >= bestCost) continue;
+        for (int i = 0; i < 2; ++i) open.push_back({child(c.node, i), inherited});
     }
     const int sibling = index;
     const int oldParent = parent(sibling);
