@@ -3,6 +3,7 @@
 // beside the floor of the same physics work done with Bullet alone.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <vector>
@@ -87,8 +88,14 @@ bool SetUpBattle(benchmark::State& state, int count) {
 // The timed frames of the game, each frame's queries logged (`frameEnds` marks where each
 // frame's entries end). Seconds per frame.
 double RunGameFrames(std::vector<QueryLogEntry>& log, std::vector<std::size_t>& frameEnds) {
+    // The log is the benchmark's, not the game's: its room is made and touched before the clock
+    // starts (a soldier asks fewer than 16 queries a frame), so growing it is not timed.
+    const std::size_t soldiers = FindObjectsOfType<Enemy_Controller>().size();
+    const std::size_t room = std::max<std::size_t>(log.capacity(), 16 * kTimedFrames * soldiers);
+    log.assign(room, QueryLogEntry{});
     log.clear();
     frameEnds.clear();
+    frameEnds.reserve(kTimedFrames);
     PhysicsQueryLog::Use(&log);
     const auto start = Clock::now();
     for (int f = 0; f < kTimedFrames; ++f) {
