@@ -62,6 +62,9 @@ public:
 private:
     float pendingYaw_ = 0.0f;
     bool hasPendingYaw_ = false;
+    bool appliedYawValid_ = false;
+    float appliedYaw_ = 0.0f;            // the yaw LateUpdate last set
+    Quaternion appliedRotation_;         // and the rotation that came of it
 
 public:
     // --- settings (template values) ---

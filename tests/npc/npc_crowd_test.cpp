@@ -2,6 +2,7 @@
 // choice over a large, scattered roll, and the muzzle flash left alone between shots.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -196,6 +197,46 @@ TEST_F(NpcHealthBarPlaceTest, TheBarFollowsItsSoldierOnTheScreenWhateverMoves) {
     bar.localOffset.y += 1.0f;
     const Vector2 raised = check("the bar's point rose");
     EXPECT_NE(raised.y, zoomed.y);
+}
+
+}  // namespace
+}  // namespace sable
+
+namespace sable {
+namespace {
+
+class NpcTurnTest : public tests::NpcFixture {};
+
+// A turn keeps to its point while it runs, frame after frame: when the point moves, and when
+// something else turns the soldier away meanwhile.
+TEST_F(NpcTurnTest, ATurnComesRoundAgainWhenThePointMovesOrTheSoldierIsTurnedAway) {
+    EnemyAIController* soldier = nullptr;
+    LoadLevel([&] {
+        soldier = Place(kNpcRiflePath, {0, 0, 40}, 0, {.faction = 1, .standWatch = true})
+                      .GetComponent<EnemyAIController>();
+    });
+    Engine::RunForGameSeconds(1.5);
+    soldier->StopAllRoutines();
+    auto yawTowards = [&](Vector3 point) {
+        const Vector3 v = point - soldier->transform().position();
+        return std::atan2(v.x, v.z) * Mathf::Rad2Deg;
+    };
+    auto yawOff = [&](Vector3 point) {
+        const float d = soldier->transform().eulerAngles().y - yawTowards(point);
+        return std::fabs(std::remainder(d, 360.0f));
+    };
+    const Vector3 east = soldier->transform().position() + Vector3{10, 0, 0};
+    soldier->StartRoutine("RotateTowards", soldier->RotateTowards(east, 20.0f, 30.0f, false));
+    Engine::RunForGameSeconds(1.0);
+    EXPECT_LT(yawOff(east), 0.5f);
+    soldier->transform().SetRotation(Quaternion::Euler(0, 200, 0));  // turned away by hand
+    Engine::RunForGameSeconds(1.0);
+    EXPECT_LT(yawOff(east), 0.5f) << "came round again";
+    soldier->StopAllRoutines();
+    const Vector3 west = soldier->transform().position() - Vector3{10, 0, 0};
+    soldier->StartRoutine("RotateTowards", soldier->RotateTowards(west, 20.0f, 30.0f, false));
+    Engine::RunForGameSeconds(1.0);
+    EXPECT_LT(yawOff(west), 0.5f);
 }
 
 }  // namespace
