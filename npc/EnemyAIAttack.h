@@ -6,6 +6,7 @@
 // instead, without counting shots or magazines.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/audio/audio.h"
@@ -74,6 +75,8 @@ public:
     // Refills the magazine after reloadTime (run under the name "Reload").
     Routine Reload();
     int GetBulletsLeft() const { return bulletsLeft; }
+    // Switches the muzzle flash off (a soldier falling).
+    void HideFlash();
 
     void Start() override;
     void Update() override;
@@ -81,6 +84,12 @@ public:
 
 private:
     bool TargetValid() const;
+    void ShowFlash(SceneObject& flash, bool shown);
+    // What this gun last made of its flash (the object of flashHandle_); Unknown until it first
+    // sets it.
+    enum class FlashShown : std::uint8_t { Unknown, No, Yes };
+    FlashShown flashShown_ = FlashShown::Unknown;
+    Handle flashHandle_;
 };
 
 }  // namespace sable
