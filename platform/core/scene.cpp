@@ -624,7 +624,8 @@ void EngineAccess::ProcessPendingDestroys() {
         std::vector<std::size_t> found;
         for (std::size_t i = w.objects.size(); i-- > 0 && left > 0;) {
             SceneObject* o = w.objects[i].get();
-            if (o && o->destroyPending_ && std::binary_search(doomed.begin(), doomed.end(), o)) {
+            // The doomed are few and at hand: the objects passed over are not read.
+            if (o && std::binary_search(doomed.begin(), doomed.end(), o) && o->destroyPending_) {
                 found.push_back(i);
                 --left;
             }
