@@ -19,16 +19,13 @@ bool IsTriggerObject(const btCollisionObject& o) {
     return (o.getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0;
 }
 
-btDbvtVolume Union(const btDbvtVolume& a, const btDbvtVolume& b) {
-    btDbvtVolume u;
-    Merge(a, b, u);
-    return u;
-}
 
-// Half the surface of a box: what a node costs a walk, roughly.
-btScalar Cost(const btDbvtVolume& v) {
-    const btVector3 e = v.Lengths();
-    return e.x() * e.y() + e.y() * e.z() + e.z() * e.x();
+// Half the surface of the box holding both `a` and `b`: what a node costs a walk, roughly.
+float Area(const float (&a)[2][3], const float (&b)[2][3]) {
+    float e[3];
+    for (int i = 0; i < 3; ++i)
+        e[i] = std::max(a[1][i], b[1][i]) - std::min(a[0][i], b[0][i]);
+    return e[0] * e[1] + e[1] * e[2] + e[2] * e[0];
 }
 
 }  // namespace
@@ -73,6 +70,14 @@ void QueryTree::Remove(int leaf) {
 void QueryTree::Update(int leaf, btDbvtVolume box, btScalar margin) {
     if (Volume(leaf).Contain(box)) return;
     box.Expand(btVector3(margin, margin, margin));
+    // A leaf that stays within its parent's box (an object moving on, as most do) keeps its
+    // place; only the boxes above it are brought up to date.
+    const int up = parent(leaf);
+    if (up >= 0 && Volume(up).Contain(box)) {
+        SetVolume(leaf, box);
+        FixUpwards(up);
+        return;
+    }
     RemoveLeaf(leaf);
     SetVolume(leaf, box);
     InsertLeaf(leaf);
@@ -98,34 +103,35 @@ void QueryTree::InsertLeaf(int leaf) {
     }
     // The sibling whose pairing with the leaf grows the tree's total surface least, found by
     // branch and bound: a subtree is left out once even its best case costs more.
-    const btDbvtVolume box = Volume(leaf);
-    const btScalar leafCost = Cost(box);
+    const float(&box)[2][3] = at(leaf).box;
+    const float leafCost = Area(box, box);
     int index = root_;
-    btScalar bestCost = Cost(Union(Volume(root_), box));
+    float bestCost = Area(at(root_).box, box);
     struct Candidate {
         int node;
-        btScalar inherited;  // what the ancestors' boxes grow by
+        float inherited;  // what the ancestors' boxes grow by
     };
     static std::vector<Candidate> open;  // reused: the trees change on the main thread only
     open.clear();
     if (!at(root_).leaf()) {
-        const btScalar grown = bestCost - Cost(Volume(root_));
+        const float grown = bestCost - Area(at(root_).box, at(root_).box);
         for (int i = 0; i < 2; ++i) open.push_back({child(root_, i), grown});
     }
     while (!open.empty()) {
         const Candidate c = open.back();
         open.pop_back();
         if (leafCost + c.inherited >= bestCost) continue;
-        const btDbvtVolume v = Volume(c.node);
-        const btScalar direct = Cost(Union(v, box));
+        const Node& n = at(c.node);
+        const float direct = Area(n.box, box);
         if (direct + c.inherited < bestCost) {
             bestCost = direct + c.inherited;
             index = c.node;
         }
-        if (at(c.node).leaf()) continue;
-        const btScalar inherited = c.inherited + direct - Cost(v);
+        if (n.leaf()) continue;
+        const float inherited = c.inherited + direct - Area(n.box, n.box);
         if (leafCost + inherited >= bestCost) continue;
-        for (int i = 0; i < 2; ++i) open.push_back({child(c.node, i), inherited});
+        open.push_back({n.child0, inherited});
+        open.push_back({n.child1, inherited});
     }
     const int sibling = index;
     const int oldParent = parent(sibling);
@@ -139,10 +145,7 @@ void QueryTree::InsertLeaf(int leaf) {
         root_ = fresh;
     else
         child(oldParent, child(oldParent, 0) == sibling ? 0 : 1) = fresh;
-    for (int i = fresh; i >= 0; i = parent(i)) {
-        Refit(i);
-        i = Balance(i);
-    }
+    FixUpwards(fresh);
 }
 
 void QueryTree::RemoveLeaf(int leaf) {
@@ -162,9 +165,21 @@ void QueryTree::RemoveLeaf(int leaf) {
     }
     child(grand, child(grand, 0) == up ? 0 : 1) = sibling;
     parent(sibling) = grand;
-    for (int i = grand; i >= 0; i = parent(i)) {
+    FixUpwards(grand);
+}
+
+// Refits and balances from `node` up to the root, stopping where a node comes out with the box
+// and height it had: nothing above it can change then.
+void QueryTree::FixUpwards(int node) {
+    for (int i = node; i >= 0; i = parent(i)) {
+        const Node before = at(i);
+        const int heightBefore = height_[static_cast<std::size_t>(i)];
         Refit(i);
         i = Balance(i);
+        const Node& now = at(i);
+        if (i != node && height_[static_cast<std::size_t>(i)] == heightBefore &&
+            std::memcmp(now.box, before.box, sizeof before.box) == 0)
+            break;
     }
 }
 

@@ -54,6 +54,7 @@ private:
     void RemoveLeaf(int leaf);
     int Balance(int node);
     void Refit(int node);
+    void FixUpwards(int node);
     btDbvtVolume Volume(int node) const {
         const Node& n = at(node);
         return btDbvtVolume::FromMM(btVector3(n.box[0][0], n.box[0][1], n.box[0][2]),
