@@ -3,6 +3,7 @@
 // beside the floor of the same physics work done with Bullet alone.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <vector>
@@ -84,11 +85,20 @@ bool SetUpBattle(benchmark::State& state, int count) {
     return true;
 }
 
+// The query log is the benchmark's, not the game's: its room is made and touched once, before
+// the first battle's warm-up (a soldier asks fewer than 16 queries a frame), so the timed frames
+// neither grow it nor find the caches full of it.
+void MakeRoomForLog(std::vector<QueryLogEntry>& log, int count) {
+    log.assign(16 * kTimedFrames * static_cast<std::size_t>(count), QueryLogEntry{});
+    log.clear();
+}
+
 // The timed frames of the game, each frame's queries logged (`frameEnds` marks where each
 // frame's entries end). Seconds per frame.
 double RunGameFrames(std::vector<QueryLogEntry>& log, std::vector<std::size_t>& frameEnds) {
     log.clear();
     frameEnds.clear();
+    frameEnds.reserve(kTimedFrames);
     PhysicsQueryLog::Use(&log);
     const auto start = Clock::now();
     for (int f = 0; f < kTimedFrames; ++f) {
@@ -129,6 +139,7 @@ void BM_FrameOfAlertedSoldiers(benchmark::State& state) {
     std::vector<std::size_t> frameEnds;
     double game = 0, floorTime = 0, queries = 0, bodies = 0;
     int hits = 0;
+    MakeRoomForLog(log, count);
     for (auto _ : state) {
         if (!SetUpBattle(state, count)) break;
         bench::BulletFloor floor;
@@ -163,6 +174,7 @@ void BM_BulletFloorOfAlertedSoldiers(benchmark::State& state) {
     std::vector<QueryLogEntry> log;
     std::vector<std::size_t> frameEnds;
     int hits = 0;
+    MakeRoomForLog(log, count);
     for (auto _ : state) {
         if (!SetUpBattle(state, count)) break;
         bench::BulletFloor floor;

@@ -53,16 +53,28 @@ void EnemyAIAttack::Update() {
 }
 
 void EnemyAIAttack::LateUpdate() {
-    SceneObject* flash = muzzleFlash.Get();
-    if (!flash) return;
     if (Time::time() - shootStartTime < 0.33f * fireRate) {
-        if (mFlashState) {
-            flash->SetActive(true);
-            mFlashState = false;
-        }
-    } else if (!mFlashState) {
-        flash->SetActive(false);
+        if (!mFlashState) return;
+        SceneObject* flash = muzzleFlash.Get();
+        if (!flash) return;
+        ShowFlash(*flash, true);
+        mFlashState = false;
+    } else if (!mFlashState &&
+               (flashShown_ != FlashShown::No || flashHandle_ != muzzleFlash.GetHandle())) {
+        // Between shots the flash stays off: once switched off it is left alone, rather than
+        // looking at an object elsewhere in memory every frame of every soldier.
+        if (SceneObject* flash = muzzleFlash.Get()) ShowFlash(*flash, false);
     }
+}
+
+void EnemyAIAttack::ShowFlash(SceneObject& flash, bool shown) {
+    flash.SetActive(shown);
+    flashShown_ = shown ? FlashShown::Yes : FlashShown::No;
+    flashHandle_ = flash.GetHandle();
+}
+
+void EnemyAIAttack::HideFlash() {
+    if (SceneObject* flash = muzzleFlash.Get()) ShowFlash(*flash, false);
 }
 
 void EnemyAIAttack::Fire() {

@@ -147,7 +147,7 @@ void EnemyAIDamage::RagDollDie(Rigidbody* hitBody, float bodyForce) {
     EnemyAIController* controller = AIComponent.Get();
     if (controller) {
         if (EnemyAIAttack* gun = controller->weapon.Get()) {
-            if (SceneObject* flash = gun->muzzleFlash.Get()) flash->SetActive(false);
+            gun->HideFlash();
             gun->SetEnabled(false);
         }
         controller->StopAllRoutines();

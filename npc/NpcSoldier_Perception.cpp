@@ -20,8 +20,6 @@ namespace {
 // cost the square of its size. Positions stay put during the frame's routines (agents move
 // later in the frame), and raw pointers stay valid within it (destruction waits for its end).
 constexpr float kCell = 16.0f;  // metres of a grid cell's side
-// Beyond this many cells to look at, a plain walk over the roll is cheaper.
-constexpr int kMostCells = 49;
 
 struct RollEntry {
     std::int64_t cell;
@@ -41,29 +39,53 @@ struct RollView {
     Handle registry;
     std::uint64_t version = ~std::uint64_t{0};
     std::uint64_t frame = ~std::uint64_t{0};
-    std::vector<RollEntry> byCell;   // sorted by cell, then order
-    std::vector<RollEntry> byOrder;  // the roll's order
+    // The roll's entries cast to soldiers (nullptr for other classes), by the handle they were
+    // cast from: kept while the roll's version holds, and cast again where an entry changed.
+    struct Cast {
+        Handle handle;
+        NpcSoldier* soldier = nullptr;
+    };
+    std::vector<Cast> cast;
+    std::vector<RollEntry> byCell;  // sorted by cell, then order
+    // Cells with a soldier in them, as the grid's bounds.
+    int minX = 0, maxX = -1, minZ = 0, maxZ = -1;
 };
 
 const RollView& ViewOf(const NPCRegistry& registry, NPCList list) {
     static RollView views[2];
     RollView& view = views[list == NPCList::EnemyNPCs ? 1 : 0];
-    if (view.registry == registry.GetHandle() && view.version == registry.version() &&
-        view.frame == Time::frameCount())
-        return view;
-    view.registry = registry.GetHandle();
-    view.version = registry.version();
-    view.frame = Time::frameCount();
-    view.byOrder.clear();
     const auto& roll = list == NPCList::EnemyNPCs ? registry.EnemyNPCs : registry.Npcs;
+    if (view.registry != registry.GetHandle() || view.version != registry.version()) {
+        view.registry = registry.GetHandle();
+        view.version = registry.version();
+        view.frame = ~std::uint64_t{0};
+        view.cast.clear();
+    } else if (view.frame == Time::frameCount()) {
+        return view;
+    }
+    view.frame = Time::frameCount();
+    view.byCell.clear();
+    view.minX = view.minZ = std::numeric_limits<int>::max();
+    view.maxX = view.maxZ = std::numeric_limits<int>::min();
+    view.cast.resize(roll.size());
     for (std::size_t i = 0; i < roll.size(); ++i) {
-        auto* soldier = dynamic_cast<NpcSoldier*>(roll[i].Get());
+        Component* entry = roll[i].Get();
+        if (!entry) continue;
+        RollView::Cast& cast = view.cast[i];
+        if (cast.handle != roll[i].GetHandle()) {
+            cast.handle = roll[i].GetHandle();
+            cast.soldier = dynamic_cast<NpcSoldier*>(entry);
+        }
+        NpcSoldier* soldier = cast.soldier;
         if (!soldier || !soldier->isActiveAndEnabled()) continue;
         const Vector3 p = soldier->transform().position();
-        view.byOrder.push_back(
-            {CellOf(CellCoord(p.x), CellCoord(p.z)), static_cast<int>(i), soldier, p});
+        const int x = CellCoord(p.x), z = CellCoord(p.z);
+        view.minX = std::min(view.minX, x);
+        view.maxX = std::max(view.maxX, x);
+        view.minZ = std::min(view.minZ, z);
+        view.maxZ = std::max(view.maxZ, z);
+        view.byCell.push_back({CellOf(x, z), static_cast<int>(i), soldier, p});
     }
-    view.byCell = view.byOrder;
     std::sort(view.byCell.begin(), view.byCell.end(), [](const RollEntry& a, const RollEntry& b) {
         return a.cell != b.cell ? a.cell < b.cell : a.order < b.order;
     });
@@ -213,34 +235,53 @@ void NpcSoldier::ClosestTargetChoice(NPCRegistry& registry, SceneObject& /*npcOb
         me->TargetAIComponent.Reset();
         return;
     }
+    // The closest hostile under `range`, the first on the roll among equally close ones. The
+    // distance is looked at first: it needs only the view, while the other soldier's own flags
+    // sit elsewhere in memory.
     NpcSoldier* best = nullptr;
     int bestOrder = 0;
     auto consider = [&](const RollEntry& e) {
+        const float d = Vector3::Distance(e.position, myPos);
+        if (!(d < range && (d < nearest || (best && d == nearest && e.order < bestOrder)))) return;
         NpcSoldier* other = e.soldier;
         if (other == me || !other->isActiveAndEnabled() || other->factionNum == myFaction) return;
-        const float d = Vector3::Distance(e.position, myPos);
-        if (d < range && (d < nearest || (best && d == nearest && e.order < bestOrder))) {
-            nearest = d;
-            best = other;
-            bestOrder = e.order;
-        }
+        nearest = d;
+        best = other;
+        bestOrder = e.order;
     };
+    auto cellRun = [&](const RollView& view, int x, int z) {
+        const std::int64_t cell = CellOf(x, z);
+        auto it = std::lower_bound(view.byCell.begin(), view.byCell.end(), cell,
+                                   [](const RollEntry& e, std::int64_t c) { return e.cell < c; });
+        for (; it != view.byCell.end() && it->cell == cell; ++it)
+            consider(*it);
+    };
+    // Rings of cells round the asker's own, nearest first, until a ring lies wholly beyond the
+    // closest found: a sight range of a hundred metres and more (after a hit) would otherwise
+    // look at most of a big battle for every ask.
     const RollView& view = ViewOf(registry, me->RegistryList());
-    const int x0 = CellCoord(myPos.x - range), x1 = CellCoord(myPos.x + range);
-    const int z0 = CellCoord(myPos.z - range), z1 = CellCoord(myPos.z + range);
-    if (static_cast<std::int64_t>(x1 - x0 + 1) * (z1 - z0 + 1) > kMostCells) {
-        for (const RollEntry& e : view.byOrder)
-            consider(e);
-    } else {
-        for (int x = x0; x <= x1; ++x)
-            for (int z = z0; z <= z1; ++z) {
-                const std::int64_t cell = CellOf(x, z);
-                auto it = std::lower_bound(
-                    view.byCell.begin(), view.byCell.end(), cell,
-                    [](const RollEntry& e, std::int64_t c) { return e.cell < c; });
-                for (; it != view.byCell.end() && it->cell == cell; ++it)
-                    consider(*it);
+    if (!view.byCell.empty()) {
+        const int cx = CellCoord(myPos.x), cz = CellCoord(myPos.z);
+        const int x0 = std::max(CellCoord(myPos.x - range), view.minX);
+        const int x1 = std::min(CellCoord(myPos.x + range), view.maxX);
+        const int z0 = std::max(CellCoord(myPos.z - range), view.minZ);
+        const int z1 = std::min(CellCoord(myPos.z + range), view.maxZ);
+        const int rings = std::max({cx - x0, x1 - cx, cz - z0, z1 - cz});
+        for (int k = 0; k <= rings; ++k) {
+            // Every point of ring k lies at least k - 1 whole cells away across the ground; the
+            // margin keeps a rounding of the distances from ending the search a ring early.
+            if (k >= 2 && static_cast<float>(k - 1) * kCell > nearest * 1.001f + 0.01f) break;
+            for (int x = std::max(cx - k, x0); x <= std::min(cx + k, x1); ++x) {
+                const bool edgeColumn = x == cx - k || x == cx + k;
+                if (edgeColumn) {
+                    for (int z = std::max(cz - k, z0); z <= std::min(cz + k, z1); ++z)
+                        cellRun(view, x, z);
+                } else {
+                    if (cz - k >= z0) cellRun(view, x, cz - k);
+                    if (k > 0 && cz + k <= z1) cellRun(view, x, cz + k);
+                }
             }
+        }
     }
     if (myFaction != kPlayerSide && playerDistance < noticeRange && playerDistance < nearest) {
         me->AimAtPlayer();

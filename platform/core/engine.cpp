@@ -208,6 +208,9 @@ void EngineAccess::RunUpdates() {
     for (std::size_t i = 0, n = items.size(); i < n; ++i) {
         Component* c = items[i];
         if (!c) continue;
+        // Components lie wherever they were made: the one after next is fetched while this one
+        // runs (a fetch never faults, so a hole or a component gone meanwhile does no harm).
+        if (i + 2 < n) __builtin_prefetch(items[i + 2]);
         c->Update();
         if (c->skipUpdate_) ListRemove(w.updating, c);
     }
@@ -261,7 +264,10 @@ void Engine::Reset() {
     w.updating.items.clear();
     w.lateUpdating.items.clear();
     w.fixedUpdating.items.clear();
-    w.starting.holes = w.updating.holes = w.lateUpdating.holes = w.fixedUpdating.holes = 0;
+    for (ComponentList* list : {&w.starting, &w.updating, &w.lateUpdating, &w.fixedUpdating}) {
+        list->holes = 0;
+        list->firstHole = SIZE_MAX;
+    }
     w.sceneBuilders.clear();
     w.templates.clear();
     w.activeScene.clear();

@@ -95,6 +95,8 @@ struct ComponentList {
     int slot;  // which of Component::listIndex_ this list uses
     std::vector<Component*> items;
     std::size_t holes = 0;
+    // The first hole: Compact() leaves the members before it (and their memory) alone.
+    std::size_t firstHole = SIZE_MAX;
 };
 
 class RoutineScheduler {
@@ -140,7 +142,10 @@ private:
     void Link(RoutineState* s);
     void Unlink(RoutineState* s);
     void LeaveNextFrame(RoutineState* s);
-    bool Current(const WaitEntry& e) const;
+    bool Current(const WaitEntry& e) const { return Running(e.index, e.generation); }
+    bool Running(std::uint32_t index, std::uint32_t generation) const {
+        return generation != 0 && index < running_.size() && running_[index] == generation;
+    }
     WaitEntry Entry(RoutineState* s, double wake);
 
     static inline RoutineScheduler* instance_ = nullptr;
@@ -148,6 +153,9 @@ private:
     static constexpr std::size_t kChunk = 256;
     std::vector<std::unique_ptr<RoutineState[]>> chunks_;
     std::vector<RoutineState*> slots_;
+    // Per slot, the generation of the routine running there, or 0 (ended or being ended): what
+    // the waits ask of every routine every frame, in one small array instead of the states.
+    std::vector<std::uint32_t> running_;
     std::vector<std::uint32_t> free_;
     std::vector<RoutineState*> finishing_;
     // NextFrame's awaiter writes to nextFrame_ directly; the routine step walks the swapped-out

@@ -80,9 +80,11 @@ RoutineState* RoutineScheduler::Allocate() {
         if (index % kChunk == 0) chunks_.push_back(std::make_unique<RoutineState[]>(kChunk));
         slots_.push_back(&chunks_.back()[index % kChunk]);
         slots_.back()->index = index;
+        running_.push_back(0);
     }
     RoutineState* s = slots_[index];
     s->inUse = true;
+    running_[index] = s->generation;
     ++live_;
     return s;
 }
@@ -107,15 +109,11 @@ void RoutineScheduler::Unlink(RoutineState* s) {
 }
 
 RoutineState* RoutineScheduler::Resolve(RoutineHandle h) {
-    if (h.index >= slots_.size()) return nullptr;
-    RoutineState* s = slots_[h.index];
-    return s->inUse && s->generation == h.generation && !s->killed ? s : nullptr;
+    return Running(h.index, h.generation) ? slots_[h.index] : nullptr;
 }
 
 bool RoutineScheduler::IsRunning(RoutineHandle h) const {
-    if (h.index >= slots_.size()) return false;
-    const RoutineState* s = slots_[h.index];
-    return s->inUse && s->generation == h.generation && !s->killed;
+    return Running(h.index, h.generation);
 }
 
 RoutineHandle RoutineScheduler::Start(Component& runner, std::string_view name,
@@ -207,6 +205,7 @@ void RoutineScheduler::AfterResume(RoutineState* s) {
 void RoutineScheduler::Kill(RoutineState* s) {
     if (!s || !s->inUse || s->killed) return;
     s->killed = true;
+    running_[s->index] = 0;
     LeaveNextFrame(s);
     finishing_.push_back(s);
     // A parent and its child live and die together.
@@ -256,6 +255,7 @@ void RoutineScheduler::Finish(RoutineState* s) {
     if (s->child && s->child->parent == s) s->child->parent = nullptr;
     s->parent = s->child = nullptr;
     s->inUse = false;
+    running_[s->index] = 0;
     s->startingChild = false;
     s->killed = false;
     s->wait = RoutineState::Wait::None;
@@ -283,12 +283,6 @@ void RoutineScheduler::LeaveNextFrame(RoutineState* s) {
 
 WaitEntry RoutineScheduler::Entry(RoutineState* s, double wake) {
     return {wake, ++seq_, W().frame, s->index, s->generation};
-}
-
-bool RoutineScheduler::Current(const WaitEntry& e) const {
-    if (e.index >= slots_.size()) return false;
-    const RoutineState* s = slots_[e.index];
-    return s->inUse && s->generation == e.generation && !s->killed;
 }
 
 void RoutineScheduler::WaitGameTime(RoutineState* s, double seconds) {
@@ -342,6 +336,9 @@ void RoutineScheduler::ResumeDue() {
     std::uint32_t kept = 0;
     for (std::uint32_t i = 0; i < dueCount; ++i) {
         const Routine::CoHandle co = waits[i];
+        // Frames lie wherever their routines were started: the one after next is fetched while
+        // this one runs (a fetch never faults; an empty entry fetches nothing of use).
+        if (i + 2 < dueCount) __builtin_prefetch(waits[i + 2].address());
         if (!co) continue;
         Routine::promise_type& p = co.promise();
         if (p.checkOwner && !handles::Resolve(p.state->bodyOwner)) {
@@ -398,6 +395,12 @@ void RoutineScheduler::ResumeDue() {
             }
             if (e.wake > now + kTimeSlack || !due(e)) break;
             heap.pop();
+            // The next one due is known now: its state and frame are fetched while this runs.
+            if (!heap.empty() && heap.top().index < slots_.size()) {
+                const RoutineState* next = slots_[heap.top().index];
+                __builtin_prefetch(next);
+                __builtin_prefetch(next->co.address());
+            }
             Resume(slots_[e.index]);
             FlushFinished();
         }

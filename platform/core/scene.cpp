@@ -351,18 +351,23 @@ void EngineAccess::ListRemove(ComponentList& list, Component* c) {
     list.items[static_cast<std::size_t>(i)] = nullptr;
     c->listIndex_[list.slot] = -1;
     ++list.holes;
+    list.firstHole = std::min(list.firstHole, static_cast<std::size_t>(i));
 }
 
 void EngineAccess::ListCompact(ComponentList& list) {
     if (!list.holes) return;
-    std::size_t j = 0;
-    for (Component* c : list.items) {
+    // What goes is mostly what came last (a bullet): only the members behind the first hole
+    // move, so the components before it are not written to (nor read) every frame.
+    std::size_t j = list.firstHole;
+    for (std::size_t k = list.firstHole, n = list.items.size(); k < n; ++k) {
+        Component* c = list.items[k];
         if (!c) continue;
         c->listIndex_[list.slot] = static_cast<int>(j);
         list.items[j++] = c;
     }
     list.items.resize(j);
     list.holes = 0;
+    list.firstHole = SIZE_MAX;
 }
 
 void EngineAccess::EnableComponent(Component& c) {
@@ -619,7 +624,8 @@ void EngineAccess::ProcessPendingDestroys() {
         std::vector<std::size_t> found;
         for (std::size_t i = w.objects.size(); i-- > 0 && left > 0;) {
             SceneObject* o = w.objects[i].get();
-            if (o && o->destroyPending_ && std::binary_search(doomed.begin(), doomed.end(), o)) {
+            // The doomed are few and at hand: the objects passed over are not read.
+            if (o && std::binary_search(doomed.begin(), doomed.end(), o) && o->destroyPending_) {
                 found.push_back(i);
                 --left;
             }
@@ -629,7 +635,12 @@ void EngineAccess::ProcessPendingDestroys() {
             ++w.objectHoles;
         }
         if (w.objectHoles) {
-            std::erase_if(w.objects, [](const auto& p) { return !p; });
+            // Holes are made only here and closed at once, so none lies before the first one
+            // made now: the objects before it are not walked.
+            const auto first = w.objects.begin() + static_cast<std::ptrdiff_t>(found.back());
+            const auto kept =
+                std::remove_if(first, w.objects.end(), [](const auto& p) { return !p; });
+            w.objects.erase(kept, w.objects.end());
             w.objectHoles = 0;
         }
     }

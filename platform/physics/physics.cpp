@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
 
 #include "platform/core/log.h"
@@ -184,32 +185,51 @@ struct ShapeRayHit {
     float fraction;
     btVector3 normal;
 };
+// The primitive shapes, from what a query keeps of them (QueryLeaf's fields).
+bool RayPrimitive(QueryLeaf::Kind kind, const btVector3& extents, btScalar margin, int axis,
+                  const btTransform& pose, const btVector3& from, const btVector3& to,
+                  float limit, ShapeRayHit& out) {
+    const btTransform inv = pose.inverse();
+    const btVector3 o = inv * from;
+    const btVector3 d = inv.getBasis() * (to - from);
+    float t = 0;
+    btVector3 n;
+    bool hit;
+    if (kind == QueryLeaf::kBox) {
+        btVector3 h = extents;
+        h += btVector3(margin, margin, margin);
+        hit = RayBox(o, d, h, t, n);
+    } else if (kind == QueryLeaf::kSphere) {
+        hit = RaySphere(o, d, btVector3(0, 0, 0), extents.x(), t, n);
+    } else {
+        hit = RayCapsule(o, d, axis, extents.x(), extents.y(), t, n);
+    }
+    if (!hit || t >= limit) return false;
+    out.fraction = t;
+    out.normal = pose.getBasis() * n;
+    return true;
+}
 bool RayShape(const btCollisionObject* object, const btCollisionShape* shape,
               const btTransform& pose, const btVector3& from, const btVector3& to, float limit,
               ShapeRayHit& out) {
-    const int type = shape->getShapeType();
-    if (type == BOX_SHAPE_PROXYTYPE || type == SPHERE_SHAPE_PROXYTYPE ||
-        type == CAPSULE_SHAPE_PROXYTYPE) {
-        const btTransform inv = pose.inverse();
-        const btVector3 o = inv * from;
-        const btVector3 d = inv.getBasis() * (to - from);
-        float t = 0;
-        btVector3 n;
-        bool hit;
-        if (type == BOX_SHAPE_PROXYTYPE) {
+    switch (shape->getShapeType()) {
+        case BOX_SHAPE_PROXYTYPE: {
             const auto* box = static_cast<const btBoxShape*>(shape);
-            hit = RayBox(o, d, box->getHalfExtentsWithMargin(), t, n);
-        } else if (type == SPHERE_SHAPE_PROXYTYPE) {
-            hit = RaySphere(o, d, btVector3(0, 0, 0),
-                            static_cast<const btSphereShape*>(shape)->getRadius(), t, n);
-        } else {
-            const auto* cap = static_cast<const btCapsuleShape*>(shape);
-            hit = RayCapsule(o, d, cap->getUpAxis(), cap->getHalfHeight(), cap->getRadius(), t, n);
+            return RayPrimitive(QueryLeaf::kBox, box->getHalfExtentsWithoutMargin(),
+                                box->getMargin(), 0, pose, from, to, limit, out);
         }
-        if (!hit || t >= limit) return false;
-        out.fraction = t;
-        out.normal = pose.getBasis() * n;
-        return true;
+        case SPHERE_SHAPE_PROXYTYPE:
+            return RayPrimitive(QueryLeaf::kSphere,
+                                btVector3(static_cast<const btSphereShape*>(shape)->getRadius(), 0, 0),
+                                0, 0, pose, from, to, limit, out);
+        case CAPSULE_SHAPE_PROXYTYPE: {
+            const auto* cap = static_cast<const btCapsuleShape*>(shape);
+            return RayPrimitive(QueryLeaf::kCapsule,
+                                btVector3(cap->getHalfHeight(), cap->getRadius(), 0), 0,
+                                cap->getUpAxis(), pose, from, to, limit, out);
+        }
+        default:
+            break;
     }
     btCollisionWorld::ClosestRayResultCallback cb(from, to);
     cb.m_closestHitFraction = limit;
@@ -222,9 +242,16 @@ bool RayShape(const btCollisionObject* object, const btCollisionShape* shape,
     return true;
 }
 
+// Whether the kept copy of a standalone collider passes the filter, as QueryFilter::Object and
+// QueryFilter::Slot decide for the object and its slot.
+bool Passes(const QueryFilter& f, const QueryLeaf& q) {
+    const auto mask = static_cast<std::uint32_t>(f.mask);
+    return q.object != f.exclude && (q.objectLayers & mask) && (q.slotLayer & mask) &&
+           (f.triggers || !q.trigger);
+}
+
 // Walks the query trees of the wanted layers along the ray and tests each collider it passes.
-struct RayWalker final : btDbvt::ICollide {
-    using btDbvt::ICollide::Process;
+struct RayWalker {
     LayeredBroadphase* trees = nullptr;
     QueryFilter filter;
     btVector3 from, to;
@@ -232,6 +259,7 @@ struct RayWalker final : btDbvt::ICollide {
     unsigned int signs[3];
     btScalar lambdaMax;
     bool all = false;
+    bool anyHit = false;  // only whether there is a hit: the first one found ends the walk
     RayHitRecord best{nullptr, 1.0f, {}};
     std::vector<RayHitRecord>* hits = nullptr;
 
@@ -243,16 +271,11 @@ struct RayWalker final : btDbvt::ICollide {
         }
         lambdaMax = dir.dot(b - a);
     }
-    void Test(const btCollisionObject* o, ColliderSlot* s, const btCollisionShape* shape,
-              const btTransform& pose) {
-        if (!filter.Slot(s)) return;
-        // A hit as near as the best so far is still looked at: equal distances go to the older
-        // collider, whatever order the walk met them in.
-        const float limit =
-            all || !best.slot ? 1.0f : std::nextafter(best.fraction, 2.0f);
-        ShapeRayHit h;
-        if (!RayShape(o, shape, pose, from, to, limit, h)) return;
-        if (!all && best.slot && h.fraction == best.fraction && best.slot->serial < s->serial)
+    // A hit as near as the best so far is still looked at: equal distances go to the older
+    // collider, whatever order the walk met them in.
+    float Limit() const { return all || !best.slot ? 1.0f : std::nextafter(best.fraction, 2.0f); }
+    void Keep(ColliderSlot* s, std::uint32_t serial, const ShapeRayHit& h) {
+        if (!all && best.slot && h.fraction == best.fraction && best.slot->serial < serial)
             return;
         btVector3 n = h.normal;
         if (n.dot(to - from) > 0) n = -n;
@@ -262,9 +285,25 @@ struct RayWalker final : btDbvt::ICollide {
         else
             best = {s, h.fraction, n};
     }
-    void Process(const btDbvtNode* leaf) override {
-        if (!trees->FirstVisit(leaf)) return;
-        const btCollisionObject* o = trees->ObjectOf(leaf);
+    void Test(const btCollisionObject* o, ColliderSlot* s, const btCollisionShape* shape,
+              const btTransform& pose) {
+        if (!filter.Slot(s)) return;
+        ShapeRayHit h;
+        if (!RayShape(o, shape, pose, from, to, Limit(), h)) return;
+        Keep(s, s->serial, h);
+    }
+    void Visit(int data) {
+        QueryLeaf& q = trees->Leaf(data);
+        if (!trees->FirstVisit(q)) return;
+        if (q.kind != QueryLeaf::kOther) {
+            assert(LayeredBroadphase::Current(q));
+            if (!Passes(filter, q)) return;
+            ShapeRayHit h;
+            if (RayPrimitive(q.kind, q.extents, q.margin, q.axis, q.pose, from, to, Limit(), h))
+                Keep(q.slot, q.serial, h);
+            return;
+        }
+        const btCollisionObject* o = q.object;
         if (!filter.Object(o)) return;
         if (o->getUserIndex() == kTagCollider) {
             auto* s = static_cast<ColliderSlot*>(o->getUserPointer());
@@ -277,15 +316,16 @@ struct RayWalker final : btDbvt::ICollide {
                  o->getWorldTransform() * cs->getChildTransform(i));
     }
     void Walk() {
-        static btAlignedObjectArray<const btDbvtNode*> stack;  // reused: main thread only
-        const btVector3 none(0, 0, 0);
         trees->BeginQuery();
         for (std::uint64_t bits =
                  trees->TreesFor(static_cast<std::uint32_t>(filter.mask), filter.triggers);
              bits; bits &= bits - 1) {
-            const btDbvt& t = trees->tree(__builtin_ctzll(bits));
-            t.rayTestInternal(t.m_root, from, to, rayDirectionInverse, signs, lambdaMax, none,
-                              none, stack, *this);
+            const QueryTree& t = trees->tree(__builtin_ctzll(bits));
+            t.RayWalk(from, rayDirectionInverse, signs, lambdaMax, [this](int data) {
+                Visit(data);
+                return anyHit && best.slot;
+            });
+            if (anyHit && best.slot) return;
         }
     }
 };
@@ -392,8 +432,7 @@ struct TouchResult final : btManifoldResult {
 
 // Walks the query trees of the wanted layers around the query shape and collects the colliders
 // it touches, object by object.
-struct OverlapWalker final : btDbvt::ICollide {
-    using btDbvt::ICollide::Process;
+struct OverlapWalker {
     PhysicsSystem* sys = nullptr;
     LayeredBroadphase* trees = nullptr;
     QueryFilter filter;
@@ -451,9 +490,42 @@ struct OverlapWalker final : btDbvt::ICollide {
         if (!TestAabbAgainstAabb2(childLo, childHi, lo, hi)) return 0;
         return BallTouches(centre, radius, child, pose);
     }
-    void Process(const btDbvtNode* leaf) override {
-        if (done || !trees->FirstVisit(leaf)) return;
-        const btCollisionObject* o = trees->ObjectOf(leaf);
+    // The ball against a standalone collider of a primitive shape, from what the trees keep of
+    // it: BallTouches' answer without reading the object, its slot or its shape.
+    void BallVisit(const QueryLeaf& q) {
+        if (!Passes(filter, q)) return;
+        objectStart = found->size();
+        if (q.kind == QueryLeaf::kSphere) {
+            if (!((centre - q.pose.getOrigin()).length() <= radius + q.extents.x())) return;
+        } else {
+            const btVector3 local = q.pose.invXform(centre);
+            btVector3 nearest;
+            float reach;
+            if (q.kind == QueryLeaf::kBox) {
+                nearest = local;
+                nearest.setMax(-q.extents);
+                nearest.setMin(q.extents);
+                reach = radius + q.margin + kTouchGap;
+            } else {
+                nearest.setValue(0, 0, 0);
+                nearest[q.axis] = std::clamp(local[q.axis], -q.extents.x(), q.extents.x());
+                reach = radius + q.extents.y() + kTouchGap;
+            }
+            if (!((local - nearest).length2() <= reach * reach)) return;
+        }
+        found->push_back({q.slot->owner, q.object});
+        if (stopAtFirst) done = true;
+    }
+    void Visit(int data) {
+        if (done) return;
+        QueryLeaf& q = trees->Leaf(data);
+        if (!trees->FirstVisit(q)) return;
+        if (ball && q.kind != QueryLeaf::kOther) {
+            assert(LayeredBroadphase::Current(q));
+            BallVisit(q);
+            return;
+        }
+        const btCollisionObject* o = q.object;
         if (!filter.Object(o)) return;
         objectStart = found->size();
         int touches = -1;
@@ -482,8 +554,11 @@ struct OverlapWalker final : btDbvt::ICollide {
         for (std::uint64_t bits =
                  trees->TreesFor(static_cast<std::uint32_t>(filter.mask), filter.triggers);
              bits && !done; bits &= bits - 1) {
-            const btDbvt& t = trees->tree(__builtin_ctzll(bits));
-            t.collideTV(t.m_root, box, *this);
+            const QueryTree& t = trees->tree(__builtin_ctzll(bits));
+            t.BoxWalk(box, [this](int data) {
+                Visit(data);
+                return done;
+            });
         }
     }
 };
@@ -584,6 +659,7 @@ bool RayQuery(Vector3 origin, Vector3 direction, float maxDistance, int mask,
         cb.all = true;
         cb.hits = &hits;
     }
+    cb.anyHit = !all && !out;
     cb.Walk();
     if (all) {
         std::sort(hits.begin(), hits.end(), NearerOrOlder);
