@@ -26,10 +26,34 @@ class WeaponLauncher;
 
 class EnemyAIAttack final : public Component {
 public:
+    // What Update and LateUpdate read on every frame of every soldier, kept together at the
+    // front of the object: a crowd's guns then cost a cache line or two each per frame, not five.
+    float fireRate = 0.097f;  // seconds between two shots of a burst
+    int burstShots = 0;
+    int randomShots = 0;
+    float shootStartTime = 0.0f;  // game time of the last shot
+    int shotsFired = 0;
+    int randShotsAmt = 0;
+    bool doneShooting = true;
+    bool randBurstState = false;
+    bool shooting = false;
+    bool reloading = false;
+    bool mFlashState = false;
+
+private:
+    // What this gun last made of its flash (the object of flashHandle_); Unknown until it first
+    // sets it.
+    enum class FlashShown : std::uint8_t { Unknown, No, Yes };
+    FlashShown flashShown_ = FlashShown::Unknown;
+    Handle flashHandle_;
+
+public:
+    Ref<SceneObject> muzzleFlash;  // shown for a moment at each shot
+    Ref<EnemyAIController> AIComponent;
+
     // --- settings ---
     int enemyType = 0;  // 0 rifle, 1 rocket launcher; other values fire nothing
     Ref<WeaponLauncher> RocketLauncher;
-    Ref<EnemyAIController> AIComponent;
     // The package's weapon effects on the player's weapon object (tracers, impact effects).
     Ref<WeaponEffects> WeaponEffectsComponent;
     Ref<FPSBodyController> FPSWalker;  // the player's body (crouched and prone flags)
@@ -38,9 +62,6 @@ public:
     Vector3 targetPos;
     float range = 100.0f;  // not used by the shot
     float inaccuracy = 0.5f;
-    float fireRate = 0.097f;
-    int burstShots = 0;
-    int randomShots = 0;
     float force = 20.0f;
     float damage = 10.0f;
     bool isMeleeAttack = false;
@@ -50,25 +71,16 @@ public:
     float reloadTime = 1.75f;
 
     // --- state ---
-    bool doneShooting = true;
-    int shotsFired = 0;
-    bool randBurstState = false;
-    int randShotsAmt = 0;
-    bool shooting = false;
-    bool reloading = false;
-    bool mFlashState = false;
     Vector3 rayOrigin;
     Vector3 targetDir;
     std::vector<RaycastHit> hits;  // transient
     bool hitObject = false;
-    Ref<SceneObject> muzzleFlash;   // shown for a moment at each shot
     Ref<SceneObject> muzzleFlashTransform;  // the flash's own place (the muzzle): tracers start here
     const AudioClip* firesnd = nullptr;
     float fireFxRandPitch = 0.86f;
     Ref<AudioSource> aSource;
     int bulletsLeft = 0;
     Ref<Enemy_Master> enemyMaster;
-    float shootStartTime = 0.0f;
 
     void Fire();
     void FireOneShot();
@@ -85,11 +97,7 @@ public:
 private:
     bool TargetValid() const;
     void ShowFlash(SceneObject& flash, bool shown);
-    // What this gun last made of its flash (the object of flashHandle_); Unknown until it first
-    // sets it.
-    enum class FlashShown : std::uint8_t { Unknown, No, Yes };
-    FlashShown flashShown_ = FlashShown::Unknown;
-    Handle flashHandle_;
+
 };
 
 }  // namespace sable

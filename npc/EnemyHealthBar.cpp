@@ -1,5 +1,8 @@
 #include "npc/EnemyHealthBar.h"
 
+#include <bit>
+#include <cstdint>
+
 #include "mission_play/InGameController.h"
 #include "mission_play/InGameUIController.h"
 #include "platform/core/engine.h"
@@ -51,13 +54,45 @@ void EnemyHealthBar::Place() {
     const Camera* camera = Camera::main();
     SceneObject* panel = HealthBarPanel.Get();
     if (!camera || !panel) return;
-    const Vector3 v = camera->WorldToViewportPoint(transform().TransformPoint(localOffset));
+    const Vector3 v = ViewportPoint(*camera);
     const Rect own = UI::RectOf(*panel);
     const Vector3 place{(v.x - 0.5f) * own.width + screenOffset.x,
                         (v.y - 0.5f) * own.height + screenOffset.y, screenOffset.z};
     panel->transform().SetLocalPosition(place);
     // The panel covers the canvas: moving its rectangle by the same amount draws the bar there.
     if (auto* rect = panel->GetComponent<RectTransform>()) rect->anchoredPosition = {place.x, place.y};
+}
+
+namespace {
+bool SameBits(float a, float b) {
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+bool SameBits(Vector3 a, Vector3 b) {
+    return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z);
+}
+}  // namespace
+
+Vector3 EnemyHealthBar::ViewportPoint(const Camera& camera) {
+    // Everything the projection reads: the camera (which one, where it is, its view angle), the
+    // screen's shape, and where the bar's point is in the world.
+    const std::uint64_t cameraStamp = camera.transform().worldStamp();
+    const std::uint64_t ownStamp = transform().worldStamp();
+    ViewMemo& m = view_;
+    if (m.valid && m.camera == camera.GetHandle() && m.cameraStamp == cameraStamp &&
+        m.ownStamp == ownStamp && SameBits(m.fieldOfView, camera.fieldOfView) &&
+        SameBits(m.screenWidth, Screen::width) && SameBits(m.screenHeight, Screen::height) &&
+        SameBits(m.offset, localOffset))
+        return m.point;
+    m.point = camera.WorldToViewportPoint(transform().TransformPoint(localOffset));
+    m.camera = camera.GetHandle();
+    m.cameraStamp = cameraStamp;
+    m.ownStamp = ownStamp;
+    m.fieldOfView = camera.fieldOfView;
+    m.screenWidth = Screen::width;
+    m.screenHeight = Screen::height;
+    m.offset = localOffset;
+    m.valid = true;
+    return m.point;
 }
 
 void EnemyHealthBar::DestroyHealthBar() {

@@ -2,11 +2,15 @@
 // fill the share of hit points left, following the soldier on the screen.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/core/math.h"
+#include "platform/core/object.h"
 #include "platform/core/scene.h"
 
 namespace sable {
 
+class Camera;
 class Image;
 
 class EnemyHealthBar final : public Component {
@@ -33,6 +37,19 @@ public:
 
 private:
     void Place();
+    // The camera's view of the bar's point: the last one worked out, and what it was worked out
+    // from. A soldier standing and shooting under a still camera is shown at the same place
+    // frame after frame, and a crowd's bars would otherwise redo the projection for each one.
+    Vector3 ViewportPoint(const Camera& camera);
+    struct ViewMemo {
+        Handle camera;
+        std::uint64_t cameraStamp = 0, ownStamp = 0;
+        float fieldOfView = 0, screenWidth = 0, screenHeight = 0;
+        Vector3 offset;
+        Vector3 point;
+        bool valid = false;
+    };
+    ViewMemo view_;
 };
 
 }  // namespace sable

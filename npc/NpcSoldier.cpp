@@ -1,6 +1,8 @@
 #include "npc/NpcSoldier.h"
 
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 
 #include "mission_play/InGameController.h"
 #include "platform/core/engine.h"
@@ -15,6 +17,15 @@
 #include "player/CameraControl.h"
 
 namespace sable {
+namespace {
+
+template <class V>
+bool SameBits(const V& a, const V& b) {
+    static_assert(std::is_trivially_copyable_v<V>);
+    return std::memcmp(&a, &b, sizeof(V)) == 0;
+}
+
+}  // namespace
 
 // --- small helpers ----------------------------------------------------------------------------
 
@@ -138,7 +149,15 @@ void NpcSoldier::EnableSoldier() {
 void NpcSoldier::LateUpdate() {
     if (!hasPendingYaw_) return;
     hasPendingYaw_ = false;
-    transform().SetRotation(Quaternion::Euler(0.0f, pendingYaw_, 0.0f));
+    Transform& t = transform();
+    // The same yaw on a soldier still standing as it was set is no turn.
+    if (appliedYawValid_ && !t.parent() && SameBits(pendingYaw_, appliedYaw_) &&
+        SameBits(t.localRotation(), appliedRotation_))
+        return;
+    t.SetRotation(Quaternion::Euler(0.0f, pendingYaw_, 0.0f));
+    appliedYaw_ = pendingYaw_;
+    appliedRotation_ = t.localRotation();
+    appliedYawValid_ = true;
 }
 
 void NpcSoldier::OnSpawnComplete() {
@@ -555,6 +574,12 @@ Routine NpcSoldier::RotateTowards(Vector3 position, float rotationSpeed, float t
     const float start = Time::time();
     SetSpeed(0.0f);
     if (NavMeshAgent* a = agent.Get(); a && a->enabled()) a->Stop();
+    struct {
+        bool valid = false;
+        Vector3 toLook;
+        Quaternion from;
+        float step = 0.0f, yaw = 0.0f;
+    } memo;
     while (Time::time() < start + turnTimer && !cancelRotate) {
         turning = true;
         Vector3 look;
@@ -573,12 +598,18 @@ Routine NpcSoldier::RotateTowards(Vector3 position, float rotationSpeed, float t
         // Only a point straight above or below leaves nothing to turn to; a target lying
         // exactly along a world axis (x or z zero) is turned to like any other.
         if (v.x == 0.0f && v.z == 0.0f) break;
-        const Quaternion goal = Quaternion::LookRotation(Vector3{v.x, 0.0f, v.z});
-        const Quaternion turned =
-            Quaternion::Slerp(transform().rotation(), goal, rotationSpeed * Time::deltaTime());
+        // A soldier that has come round to a target standing still turns by the same step
+        // every frame: the step is worked out again only when something it depends on changed.
+        const Quaternion current = transform().rotation();
+        const float step = rotationSpeed * Time::deltaTime();
+        if (!(memo.valid && SameBits(memo.toLook, v) && SameBits(memo.from, current) &&
+              SameBits(memo.step, step))) {
+            const Quaternion goal = Quaternion::LookRotation(Vector3{v.x, 0.0f, v.z});
+            memo = {true, v, current, step, Quaternion::Slerp(current, goal, step).eulerAngles().y};
+        }
         // Applied after the routines of the frame: a soldier turning between two others' sight
         // rays would make the physics world take every moved body in again for the second ray.
-        pendingYaw_ = turned.eulerAngles().y;
+        pendingYaw_ = memo.yaw;
         hasPendingYaw_ = true;
         co_await NextFrame();
     }

@@ -47,6 +47,26 @@ public:
     // Seconds between two passes of the watch, patrol and attack routines.
     static constexpr float kPace = 0.3f;
 
+    // What a turn and a burst read on every frame (the target, its checks, the turn under way),
+    // kept together at the front of the object: a crowd's soldiers then cost a cache line each
+    // per frame for them, not four.
+    Ref<SceneObject> target;  // the player's body, the lean point, or another soldier's root
+    Ref<NpcSoldier> TargetAIComponent;
+    Ref<FPSBodyController> FPSWalker;  // the player's body
+    Vector3 lastVisibleTargetPosition;
+    float targetEyeHeight = 0.0f;
+    bool turning = false, cancelRotate = false;
+    bool targetVisible = false, sightBlocked = false, playerIsBehind = false,
+         pursueTarget = false;
+
+private:
+    float pendingYaw_ = 0.0f;
+    bool hasPendingYaw_ = false;
+    bool appliedYawValid_ = false;
+    float appliedYaw_ = 0.0f;            // the yaw LateUpdate last set
+    Quaternion appliedRotation_;         // and the rotation that came of it
+
+public:
     // --- settings (template values) ---
     int factionNum = 1;
     bool huntPlayer = false;  // runs at the player from spawn, wherever the player is
@@ -85,25 +105,18 @@ public:
     int searchMask = NPCLayers::kSearchMask;
     bool spawned = false;  // made by the package's NPC spawner
 
-    // --- state ---
-    Ref<SceneObject> target;  // the player's body, the lean point, or another soldier's root
-    Ref<NpcSoldier> TargetAIComponent;
-    float targetEyeHeight = 0.0f;
-    bool targetVisible = false, sightBlocked = false, playerIsBehind = false,
-         pursueTarget = false;
+    // --- state (besides the above) ---
     Vector3 targetPos;
     float targetDistance = 0.0f;
     Vector3 targetDirection;
     std::vector<RaycastHit> hits;  // transient between passes
     bool attackHit = false;        // the last sight ray reached the target itself
-    Vector3 lastVisibleTargetPosition;
     bool heardPlayer = false, heardTarget = false;
     float timeout = 0.0f;
     bool damaged = false, playerAttacked = false;
     float attackedTime = -16.0f;
     float attackTime = -16.0f;
     bool attackFinished = true;
-    bool turning = false, cancelRotate = false;
     float speedAmt = 1.0f;
     float lastRunTime = 0.0f;
     float stepInterval = -1.0f;
@@ -122,7 +135,6 @@ public:
 
     // --- references (taken when enabled) ---
     Ref<SceneObject> playerObj;
-    Ref<FPSBodyController> FPSWalker;
     Ref<WeaponSwitcher> PlayerWeaponsComponent;
     Ref<NPCRegistry> NPCRegistryComponent;
     Ref<NPCSpawner> spawner;  // the spawner that made it, when spawned
@@ -231,10 +243,6 @@ protected:
 
 public:
     void LateUpdate() override;
-
-private:
-    float pendingYaw_ = 0.0f;
-    bool hasPendingYaw_ = false;
 };
 
 }  // namespace sable

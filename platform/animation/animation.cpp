@@ -42,30 +42,25 @@ void Animator::AddParameter(std::string name, AnimatorParameterType type) {
     for (std::size_t i = 0; i < declared_.size(); ++i) {
         if (declared_[i].nameHash == hash) {
             declared_[i].type = type;
-            values_[i] = {};
+            slots_[i] = {type, {}};
             return;
         }
     }
     declared_.push_back({std::move(name), hash, type});
-    values_.push_back({});
+    hashes_.push_back(hash);
+    slots_.push_back({type, {}});
 }
 
 bool Animator::HasParameter(int nameHash) const {
-    return std::any_of(declared_.begin(), declared_.end(),
-                       [&](const AnimatorParameter& p) { return p.nameHash == nameHash; });
+    return std::find(hashes_.begin(), hashes_.end(), nameHash) != hashes_.end();
 }
 
 Animator::Value* Animator::Lookup(int hash, AnimatorParameterType type,
                                   std::string_view name) const {
-    const AnimatorParameter* found = nullptr;
-    std::size_t index = 0;
-    for (; index < declared_.size(); ++index) {
-        if (declared_[index].nameHash == hash) {
-            found = &declared_[index];
-            break;
-        }
-    }
-    if (found && found->type == type) return &values_[index];
+    const auto at = std::find(hashes_.begin(), hashes_.end(), hash);
+    Slot* found =
+        at != hashes_.end() ? &slots_[static_cast<std::size_t>(at - hashes_.begin())] : nullptr;
+    if (found && found->type == type) return &found->value;
 
     if (std::find(warned_.begin(), warned_.end(), hash) != warned_.end()) return nullptr;
     warned_.push_back(hash);
@@ -122,9 +117,9 @@ bool Animator::ConsumeTrigger(std::string_view name) {
 
 int Animator::TriggerCount(std::string_view name) const {
     int hash = StringToHash(name);
-    for (std::size_t i = 0; i < declared_.size(); ++i)
-        if (declared_[i].nameHash == hash && declared_[i].type == AnimatorParameterType::Trigger)
-            return values_[i].fired;
+    for (std::size_t i = 0; i < hashes_.size(); ++i)
+        if (hashes_[i] == hash && slots_[i].type == AnimatorParameterType::Trigger)
+            return slots_[i].value.fired;
     return 0;
 }
 

@@ -99,8 +99,16 @@ private:
     void ResetTrigger(int hash, std::string_view name);
     bool GetTrigger(int hash, std::string_view name) const;
 
+    // A parameter as the game's frame looks it up: its hash in a small array of its own, its
+    // type and value beside it, so a lookup reads a line or two rather than the declarations'
+    // names.
+    struct Slot {
+        AnimatorParameterType type = AnimatorParameterType::Float;
+        Value value;
+    };
     std::vector<AnimatorParameter> declared_;
-    mutable std::vector<Value> values_;  // parallel to declared_
+    std::vector<int> hashes_;         // parallel to declared_
+    mutable std::vector<Slot> slots_;  // parallel to declared_
     mutable std::vector<int> warned_;    // hashes already warned about
     std::string currentState_;
 };

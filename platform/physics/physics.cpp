@@ -259,6 +259,7 @@ struct RayWalker {
     unsigned int signs[3];
     btScalar lambdaMax;
     bool all = false;
+    bool anyHit = false;  // only whether there is a hit: the first one found ends the walk
     RayHitRecord best{nullptr, 1.0f, {}};
     std::vector<RayHitRecord>* hits = nullptr;
 
@@ -320,8 +321,11 @@ struct RayWalker {
                  trees->TreesFor(static_cast<std::uint32_t>(filter.mask), filter.triggers);
              bits; bits &= bits - 1) {
             const QueryTree& t = trees->tree(__builtin_ctzll(bits));
-            t.RayWalk(from, rayDirectionInverse, signs, lambdaMax,
-                      [this](int data) { Visit(data); });
+            t.RayWalk(from, rayDirectionInverse, signs, lambdaMax, [this](int data) {
+                Visit(data);
+                return anyHit && best.slot;
+            });
+            if (anyHit && best.slot) return;
         }
     }
 };
@@ -551,7 +555,10 @@ struct OverlapWalker {
                  trees->TreesFor(static_cast<std::uint32_t>(filter.mask), filter.triggers);
              bits && !done; bits &= bits - 1) {
             const QueryTree& t = trees->tree(__builtin_ctzll(bits));
-            t.BoxWalk(box, [this](int data) { Visit(data); });
+            t.BoxWalk(box, [this](int data) {
+                Visit(data);
+                return done;
+            });
         }
     }
 };
@@ -652,6 +659,7 @@ bool RayQuery(Vector3 origin, Vector3 direction, float maxDistance, int mask,
         cb.all = true;
         cb.hits = &hits;
     }
+    cb.anyHit = !all && !out;
     cb.Walk();
     if (all) {
         std::sort(hits.begin(), hits.end(), NearerOrOlder);

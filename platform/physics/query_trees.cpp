@@ -38,24 +38,29 @@ btScalar Cost(const btDbvtVolume& v) {
 int QueryTree::Allocate() {
     if (free_ >= 0) {
         const int n = free_;
-        free_ = at(n).parent;
+        free_ = parent(n);
         at(n) = Node{};
+        parent(n) = -1;
+        height_[static_cast<std::size_t>(n)] = 0;
         return n;
     }
     nodes_.emplace_back();
+    parent_.push_back(-1);
+    height_.push_back(0);
     return static_cast<int>(nodes_.size() - 1);
 }
 
 void QueryTree::Free(int node) {
-    at(node).child[0] = -2;  // neither leaf nor inner: a free node
-    at(node).parent = free_;
+    at(node).child0 = -2;  // neither leaf nor inner: a free node
+    parent(node) = free_;
     free_ = node;
 }
 
 int QueryTree::Insert(const btDbvtVolume& box, int data) {
     const int leaf = Allocate();
-    at(leaf).volume = box;
-    at(leaf).data = data;
+    SetVolume(leaf, box);
+    at(leaf).child0 = -1;
+    at(leaf).child1 = data;
     InsertLeaf(leaf);
     return leaf;
 }
@@ -66,61 +71,65 @@ void QueryTree::Remove(int leaf) {
 }
 
 void QueryTree::Update(int leaf, btDbvtVolume box, btScalar margin) {
-    if (at(leaf).volume.Contain(box)) return;
+    if (Volume(leaf).Contain(box)) return;
     box.Expand(btVector3(margin, margin, margin));
     RemoveLeaf(leaf);
-    at(leaf).volume = box;
+    SetVolume(leaf, box);
     InsertLeaf(leaf);
 }
 
 void QueryTree::Refit(int node) {
     Node& n = at(node);
-    n.volume = Union(at(n.child[0]).volume, at(n.child[1]).volume);
-    n.data = 1 + std::max(height(n.child[0]), height(n.child[1]));
+    const Node& a = at(n.child0);
+    const Node& b = at(n.child1);
+    for (int i = 0; i < 3; ++i) {
+        n.box[0][i] = std::min(a.box[0][i], b.box[0][i]);
+        n.box[1][i] = std::max(a.box[1][i], b.box[1][i]);
+    }
+    height_[static_cast<std::size_t>(node)] = 1 + std::max(height(n.child0), height(n.child1));
 }
 
 // The sibling is chosen by the growth of the boxes on the way down (the surface heuristic of
 // the usual dynamic trees), and the path back up is kept balanced by rotations.
 void QueryTree::InsertLeaf(int leaf) {
-    at(leaf).parent = -1;
+    parent(leaf) = -1;
     if (root_ < 0) {
         root_ = leaf;
         return;
     }
-    const btDbvtVolume box = at(leaf).volume;
+    const btDbvtVolume box = Volume(leaf);
     int index = root_;
     while (!at(index).leaf()) {
-        const Node& n = at(index);
-        const btScalar area = Cost(n.volume);
-        const btScalar combined = Cost(Union(n.volume, box));
-        const btScalar here = 2 * combined;
+        const btDbvtVolume here = Volume(index);
+        const btScalar area = Cost(here);
+        const btScalar combined = Cost(Union(here, box));
+        const btScalar stay = 2 * combined;
         const btScalar inherited = 2 * (combined - area);
         btScalar down[2];
         for (int i = 0; i < 2; ++i) {
-            const Node& c = at(n.child[i]);
-            const btScalar grown = Cost(Union(c.volume, box));
-            down[i] = (c.leaf() ? grown : grown - Cost(c.volume)) + inherited;
+            const int c = child(index, i);
+            const btDbvtVolume v = Volume(c);
+            const btScalar grown = Cost(Union(v, box));
+            down[i] = (at(c).leaf() ? grown : grown - Cost(v)) + inherited;
         }
-        if (here < down[0] && here < down[1]) break;
-        index = down[0] < down[1] ? n.child[0] : n.child[1];
+        if (stay < down[0] && stay < down[1]) break;
+        index = down[0] < down[1] ? child(index, 0) : child(index, 1);
     }
     const int sibling = index;
-    const int oldParent = at(sibling).parent;
-    const int parent = Allocate();
-    at(parent).parent = oldParent;
-    at(parent).child[0] = sibling;
-    at(parent).child[1] = leaf;
-    at(sibling).parent = parent;
-    at(leaf).parent = parent;
-    if (oldParent < 0) {
-        root_ = parent;
-    } else {
-        Node& op = at(oldParent);
-        op.child[op.child[0] == sibling ? 0 : 1] = parent;
-    }
-    for (int i = parent; i >= 0; i = at(i).parent) {
-        i = Balance(i);
+    const int oldParent = parent(sibling);
+    const int fresh = Allocate();
+    parent(fresh) = oldParent;
+    at(fresh).child0 = sibling;
+    at(fresh).child1 = leaf;
+    parent(sibling) = fresh;
+    parent(leaf) = fresh;
+    if (oldParent < 0)
+        root_ = fresh;
+    else
+        child(oldParent, child(oldParent, 0) == sibling ? 0 : 1) = fresh;
+    for (int i = fresh; i >= 0; i = parent(i)) {
         Refit(i);
+        i = Balance(i);
     }
 }
 
@@ -129,55 +138,51 @@ void QueryTree::RemoveLeaf(int leaf) {
         root_ = -1;
         return;
     }
-    const int parent = at(leaf).parent;
-    const int grand = at(parent).parent;
-    const int sibling = at(parent).child[0] == leaf ? at(parent).child[1] : at(parent).child[0];
-    Free(parent);
-    at(leaf).parent = -1;
+    const int up = parent(leaf);
+    const int grand = parent(up);
+    const int sibling = child(up, 0) == leaf ? child(up, 1) : child(up, 0);
+    Free(up);
+    parent(leaf) = -1;
     if (grand < 0) {
         root_ = sibling;
-        at(sibling).parent = -1;
+        parent(sibling) = -1;
         return;
     }
-    Node& g = at(grand);
-    g.child[g.child[0] == parent ? 0 : 1] = sibling;
-    at(sibling).parent = grand;
-    for (int i = grand; i >= 0; i = at(i).parent) {
-        i = Balance(i);
+    child(grand, child(grand, 0) == up ? 0 : 1) = sibling;
+    parent(sibling) = grand;
+    for (int i = grand; i >= 0; i = parent(i)) {
         Refit(i);
+        i = Balance(i);
     }
 }
 
 // One rotation at `a` when one side is two levels deeper than the other; returns the node now
-// in a's place.
+// in a's place (its box and height up to date).
 int QueryTree::Balance(int a) {
-    if (at(a).leaf() || at(a).data < 2) return a;
-    const int b = at(a).child[0], c = at(a).child[1];
+    if (at(a).leaf() || height(a) < 2) return a;
+    const int b = at(a).child0, c = at(a).child1;
     const int balance = height(c) - height(b);
-    if (balance > 1 || balance < -1) {
-        // The higher child `up` rises to a's place; a keeps the lower and one of up's children.
-        const bool right = balance > 1;
-        const int up = right ? c : b;
-        const int f = at(up).child[0], g = at(up).child[1];
-        at(up).child[0] = a;
-        at(up).parent = at(a).parent;
-        at(a).parent = up;
-        if (at(up).parent >= 0) {
-            Node& p = at(at(up).parent);
-            p.child[p.child[0] == a ? 0 : 1] = up;
-        } else {
-            root_ = up;
-        }
-        const int keep = height(f) > height(g) ? f : g;
-        const int give = keep == f ? g : f;
-        at(up).child[1] = keep;
-        at(a).child[right ? 1 : 0] = give;
-        at(give).parent = a;
-        Refit(a);
-        Refit(up);
-        return up;
-    }
-    return a;
+    if (balance >= -1 && balance <= 1) return a;
+    // The higher child `up` rises to a's place; a keeps the lower and one of up's children.
+    const bool right = balance > 1;
+    const int up = right ? c : b;
+    const int f = at(up).child0, g = at(up).child1;
+    const int above = parent(a);
+    at(up).child0 = a;
+    parent(up) = above;
+    parent(a) = up;
+    if (above >= 0)
+        child(above, child(above, 0) == a ? 0 : 1) = up;
+    else
+        root_ = up;
+    const int keep = height(f) > height(g) ? f : g;
+    const int give = keep == f ? g : f;
+    at(up).child1 = keep;
+    child(a, right ? 1 : 0) = give;
+    parent(give) = a;
+    Refit(a);
+    Refit(up);
+    return up;
 }
 
 // --- LayeredBroadphase ---------------------------------------------------------------------------
@@ -256,12 +261,15 @@ void LayeredBroadphase::File(int index, const btVector3& aabbMin, const btVector
     for (std::uint64_t bits = r.trees; bits; bits &= bits - 1) {
         const int t = __builtin_ctzll(bits);
         r.leaves.emplace_back(t, trees_[static_cast<std::size_t>(t)].Insert(box, index));
+        occupied_ |= std::uint64_t{1} << t;
     }
 }
 
 void LayeredBroadphase::Unfile(Record& r) {
-    for (const auto& [t, leaf] : r.leaves)
+    for (const auto& [t, leaf] : r.leaves) {
         trees_[static_cast<std::size_t>(t)].Remove(leaf);
+        if (trees_[static_cast<std::size_t>(t)].empty()) occupied_ &= ~(std::uint64_t{1} << t);
+    }
     r.leaves.clear();
     r.trees = 0;
     r.stale = 0;  // its entries in the stale lists are passed over
@@ -353,14 +361,14 @@ void LayeredBroadphase::Refile(btCollisionObject& object) {
 }
 
 std::uint64_t LayeredBroadphase::TreesFor(std::uint32_t layerMask, bool triggers) const {
-    std::uint64_t wanted = 0;
-    for (std::uint32_t bits = layerMask; bits; bits &= bits - 1) {
-        const int layer = __builtin_ctz(bits);
-        for (int kind = 0; kind < (triggers ? 2 : 1); ++kind)
-            if (!trees_[static_cast<std::size_t>(2 * layer + kind)].empty())
-                wanted |= std::uint64_t{1} << (2 * layer + kind);
-    }
-    return wanted;
+    // Layer bit n becomes tree bits 2n (solid) and 2n + 1 (trigger).
+    std::uint64_t solid = layerMask;
+    solid = (solid | (solid << 16)) & 0x0000FFFF0000FFFFull;
+    solid = (solid | (solid << 8)) & 0x00FF00FF00FF00FFull;
+    solid = (solid | (solid << 4)) & 0x0F0F0F0F0F0F0F0Full;
+    solid = (solid | (solid << 2)) & 0x3333333333333333ull;
+    solid = (solid | (solid << 1)) & 0x5555555555555555ull;
+    return (triggers ? solid | (solid << 1) : solid) & occupied_;
 }
 
 bool WalkedBefore(const btCollisionObject& a, const btCollisionObject& b) {

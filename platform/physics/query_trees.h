@@ -21,12 +21,13 @@ struct ColliderSlot;
 // boxes are the exact union of their children's.
 class QueryTree {
 public:
-    struct Node {
-        btDbvtVolume volume = btDbvtVolume::FromMM(btVector3(0, 0, 0), btVector3(0, 0, 0));
-        int parent = -1;
-        int child[2] = {-1, -1};  // child[0] < 0: a leaf
-        int data = 0;             // a leaf's int; for inner nodes the height of the subtree
-        bool leaf() const { return child[0] < 0; }
+    // Half a cache line: the box (corner 0 the lower, 1 the upper) and the two children (a
+    // leaf: child0 < 0, child1 its int).
+    struct alignas(32) Node {
+        float box[2][3] = {{0, 0, 0}, {0, 0, 0}};
+        int child0 = -1;
+        int child1 = 0;
+        bool leaf() const { return child0 < 0; }
     };
 
     bool empty() const { return root_ < 0; }
@@ -36,11 +37,13 @@ public:
     void Update(int leaf, btDbvtVolume box, btScalar margin);
 
     // Calls `visit(data)` for every leaf whose box the ray passes through, with Bullet's own
-    // slab test (the one btDbvt::rayTestInternal makes, for a ray of no thickness).
+    // slab test (the one btDbvt::rayTestInternal makes, for a ray of no thickness), until a
+    // visit returns true.
     template <class Visit>
     void RayWalk(const btVector3& from, const btVector3& inverseDirection,
                  const unsigned int signs[3], btScalar lambdaMax, Visit&& visit) const;
-    // Calls `visit(data)` for every leaf whose box meets `box` (btDbvt::collideTV's test).
+    // Calls `visit(data)` for every leaf whose box meets `box` (btDbvt::collideTV's test), until
+    // a visit returns true.
     template <class Visit>
     void BoxWalk(const btDbvtVolume& box, Visit&& visit) const;
 
@@ -51,13 +54,32 @@ private:
     void RemoveLeaf(int leaf);
     int Balance(int node);
     void Refit(int node);
-    int height(int node) const { return nodes_[static_cast<std::size_t>(node)].leaf() ? 0 : nodes_[static_cast<std::size_t>(node)].data; }
+    btDbvtVolume Volume(int node) const {
+        const Node& n = at(node);
+        return btDbvtVolume::FromMM(btVector3(n.box[0][0], n.box[0][1], n.box[0][2]),
+                                    btVector3(n.box[1][0], n.box[1][1], n.box[1][2]));
+    }
+    void SetVolume(int node, const btDbvtVolume& v) {
+        Node& n = at(node);
+        for (int i = 0; i < 3; ++i) {
+            n.box[0][i] = v.Mins()[i];
+            n.box[1][i] = v.Maxs()[i];
+        }
+    }
+    int& child(int node, int i) { return i == 0 ? at(node).child0 : at(node).child1; }
+    int& parent(int node) { return parent_[static_cast<std::size_t>(node)]; }
+    int height(int node) const {
+        return at(node).leaf() ? 0 : height_[static_cast<std::size_t>(node)];
+    }
     Node& at(int i) { return nodes_[static_cast<std::size_t>(i)]; }
     const Node& at(int i) const { return nodes_[static_cast<std::size_t>(i)]; }
 
+    // The walks read `nodes_` alone; parents and heights, for the changes, stand apart.
     std::vector<Node> nodes_;
+    std::vector<int> parent_;
+    std::vector<int> height_;
     int root_ = -1;
-    int free_ = -1;  // free nodes, chained through `parent`
+    int free_ = -1;  // free nodes, chained through `parent_`
 };
 
 // What a ray or ball test needs of a standalone collider of a primitive shape, kept next to
@@ -165,6 +187,7 @@ private:
     std::vector<Record> records_;
     std::vector<QueryLeaf> leaves_;  // beside records_, by the same index
     std::vector<int> freeRecords_;
+    std::uint64_t occupied_ = 0;  // the trees holding anything
     std::uint64_t stamp_ = 0;
 };
 
@@ -175,74 +198,97 @@ bool WalkedBefore(const btCollisionObject& a, const btCollisionObject& b);
 
 // --- walks ---------------------------------------------------------------------------------------
 
-namespace query_tree_detail {
-// The walks' stack, reused: queries run on the main thread only.
-inline std::vector<int>& Stack() {
-    static std::vector<int> stack;
-    return stack;
-}
-}  // namespace query_tree_detail
 
 // btRayAabb2 for a ray of no thickness, read straight off a node's box (Bullet subtracts a zero
 // thickness first, which changes no value): the same operations in the same order, so the same
-// answer for every leaf, without the detour through a local array.
-inline bool RayMeetsBox(const btDbvtVolume& v, const btVector3& from, const btVector3& inv,
+// answer for every leaf.
+inline bool RayMeetsBox(const QueryTree::Node& n, const btVector3& from, const btVector3& inv,
                         const unsigned int signs[3], btScalar lambdaMax) {
-    const btVector3& mi = v.Mins();
-    const btVector3& mx = v.Maxs();
-    btScalar tmin = ((signs[0] ? mx : mi).getX() - from.getX()) * inv.getX();
-    btScalar tmax = ((signs[0] ? mi : mx).getX() - from.getX()) * inv.getX();
-    const btScalar tymin = ((signs[1] ? mx : mi).getY() - from.getY()) * inv.getY();
-    const btScalar tymax = ((signs[1] ? mi : mx).getY() - from.getY()) * inv.getY();
+    btScalar tmin = (n.box[signs[0]][0] - from.getX()) * inv.getX();
+    btScalar tmax = (n.box[1 - signs[0]][0] - from.getX()) * inv.getX();
+    const btScalar tymin = (n.box[signs[1]][1] - from.getY()) * inv.getY();
+    const btScalar tymax = (n.box[1 - signs[1]][1] - from.getY()) * inv.getY();
     if ((tmin > tymax) || (tymin > tmax)) return false;
     if (tymin > tmin) tmin = tymin;
     if (tymax < tmax) tmax = tymax;
-    const btScalar tzmin = ((signs[2] ? mx : mi).getZ() - from.getZ()) * inv.getZ();
-    const btScalar tzmax = ((signs[2] ? mi : mx).getZ() - from.getZ()) * inv.getZ();
+    const btScalar tzmin = (n.box[signs[2]][2] - from.getZ()) * inv.getZ();
+    const btScalar tzmax = (n.box[1 - signs[2]][2] - from.getZ()) * inv.getZ();
     if ((tmin > tzmax) || (tzmin > tmax)) return false;
     if (tzmin > tmin) tmin = tzmin;
     if (tzmax < tmax) tmax = tzmax;
     return (tmin < lambdaMax) && (tmax > btScalar(0));
 }
 
+// btDbvt's Intersect of two boxes, read off a node.
+inline bool BoxMeetsBox(const QueryTree::Node& n, const btDbvtVolume& b) {
+    const btVector3& mi = b.Mins();
+    const btVector3& mx = b.Maxs();
+#if defined(BT_USE_SSE)
+    // Bullet's SSE form: rejected only by a comparison that holds.
+    return !(mx.x() < n.box[0][0]) && !(n.box[1][0] < mi.x()) && !(mx.y() < n.box[0][1]) &&
+           !(n.box[1][1] < mi.y()) && !(mx.z() < n.box[0][2]) && !(n.box[1][2] < mi.z());
+#else
+    return (n.box[0][0] <= mx.x()) && (n.box[1][0] >= mi.x()) && (n.box[0][1] <= mx.y()) &&
+           (n.box[1][1] >= mi.y()) && (n.box[0][2] <= mx.z()) && (n.box[1][2] >= mi.z());
+#endif
+}
+
+// The walks keep their stack on the C++ stack; a tree deeper than it holds (which its balance
+// never lets happen) would go on in a vector.
+class WalkStack {
+public:
+    explicit WalkStack(int root) { push(root); }
+    bool empty() const { return size_ == 0; }
+    int pop() { return data_[--size_]; }
+    void push(int node) {
+        if (size_ == capacity_) Grow();
+        data_[size_++] = node;
+    }
+
+private:
+    void Grow() {
+        spill_.assign(data_, data_ + size_);
+        spill_.resize(static_cast<std::size_t>(capacity_) * 2);
+        data_ = spill_.data();
+        capacity_ *= 2;
+    }
+    int local_[128];
+    int* data_ = local_;
+    int size_ = 0;
+    int capacity_ = 128;
+    std::vector<int> spill_;
+};
+
 template <class Visit>
 void QueryTree::RayWalk(const btVector3& from, const btVector3& inverseDirection,
                         const unsigned int signs[3], btScalar lambdaMax, Visit&& visit) const {
     if (root_ < 0) return;
-    std::vector<int>& stack = query_tree_detail::Stack();
-    const std::size_t base = stack.size();  // a visit may start a walk of its own
-    stack.push_back(root_);
-    while (stack.size() > base) {
-        const Node& n = at(stack.back());
-        stack.pop_back();
-        if (!RayMeetsBox(n.volume, from, inverseDirection, signs, lambdaMax)) continue;
+    WalkStack stack(root_);
+    while (!stack.empty()) {
+        const Node& n = at(stack.pop());
+        if (!RayMeetsBox(n, from, inverseDirection, signs, lambdaMax)) continue;
         if (n.leaf()) {
-            visit(n.data);
+            if (visit(n.child1)) return;
             continue;
         }
-        stack.push_back(n.child[0]);
-        stack.push_back(n.child[1]);
+        stack.push(n.child0);
+        stack.push(n.child1);
     }
 }
 
 template <class Visit>
 void QueryTree::BoxWalk(const btDbvtVolume& box, Visit&& visit) const {
     if (root_ < 0) return;
-    std::vector<int>& stack = query_tree_detail::Stack();
-    const std::size_t base = stack.size();
-    stack.push_back(root_);
-    while (stack.size() > base) {
-        const Node& n = at(stack.back());
-        stack.pop_back();
-        if (!Intersect(n.volume, box)) continue;
+    WalkStack stack(root_);
+    while (!stack.empty()) {
+        const Node& n = at(stack.pop());
+        if (!BoxMeetsBox(n, box)) continue;
         if (n.leaf()) {
-            visit(n.data);
+            if (visit(n.child1)) return;
             continue;
         }
-        __builtin_prefetch(&at(n.child[0]));
-        __builtin_prefetch(&at(n.child[1]));
-        stack.push_back(n.child[0]);
-        stack.push_back(n.child[1]);
+        stack.push(n.child0);
+        stack.push(n.child1);
     }
 }
 

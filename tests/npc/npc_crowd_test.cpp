@@ -2,6 +2,7 @@
 // choice over a large, scattered roll, and the muzzle flash left alone between shots.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -9,6 +10,9 @@
 
 #include "npc/EnemyAIAttack.h"
 #include "npc/EnemyAIDamage.h"
+#include "npc/EnemyHealthBar.h"
+#include "platform/ui/camera.h"
+#include "platform/ui/ui.h"
 #include "tests/npc/NpcFixture.h"
 
 namespace sable {
@@ -130,6 +134,109 @@ TEST_F(NpcMuzzleFlashTest, TheFlashShowsAtEachShotAndIsOffBetweenThem) {
     damage.ApplyDamage(1.0e6f, {}, {}, nullptr, false, false, nullptr, 0.0f);
     Step(1);
     EXPECT_FALSE(spare->activeSelf());
+}
+
+}  // namespace
+}  // namespace sable
+
+namespace sable {
+namespace {
+
+class NpcHealthBarPlaceTest : public tests::NpcFixture {};
+
+// The bar keeps to its soldier on the screen, frame after frame, whatever moves: the soldier, the
+// player's view, the view angle or the screen, and a bar standing still stays where it is.
+TEST_F(NpcHealthBarPlaceTest, TheBarFollowsItsSoldierOnTheScreenWhateverMoves) {
+    EnemyAIController* soldier = nullptr;
+    LoadLevel([&] {
+        soldier = Place(kNpcRiflePath, {2, 0, 12}, 180, {.faction = 2, .standWatch = true})
+                      .GetComponent<EnemyAIController>();
+    });
+    Engine::RunForGameSeconds(0.5);
+    soldier->StopAllRoutines();
+    auto& bar = *soldier->GetComponent<EnemyHealthBar>();
+    auto& damage = *soldier->GetComponent<EnemyAIDamage>();
+    damage.initialHitPoints = damage.hitPoints = 1.0e6f;  // hit after hit, never turning
+    bar.SetTotalHealth(damage.hitPoints);
+    Camera& camera = *Camera::main();
+    SceneObject& panel = *bar.HealthBarPanel;
+    // Where the bar belongs: the soldier's point as the camera sees it, on the bar's rectangle.
+    auto expected = [&] {
+        const Vector3 v =
+            camera.WorldToViewportPoint(soldier->transform().TransformPoint(bar.localOffset));
+        const Rect own = UI::RectOf(panel);
+        return Vector2{(v.x - 0.5f) * own.width + bar.screenOffset.x,
+                       (v.y - 0.5f) * own.height + bar.screenOffset.y};
+    };
+    auto check = [&](const char* what) -> Vector2 {
+        damage.ApplyDamage(1, {}, {}, nullptr, false, false, nullptr, 0);
+        Step(1);
+        EXPECT_TRUE(panel.activeSelf()) << what;
+        const Vector2 want = expected();
+        EXPECT_FLOAT_EQ(panel.transform().localPosition().x, want.x) << what;
+        EXPECT_FLOAT_EQ(panel.transform().localPosition().y, want.y) << what;
+        return Vector2{panel.transform().localPosition().x, panel.transform().localPosition().y};
+    };
+    const Vector2 first = check("shown");
+    const Vector2 still = check("nothing moved");
+    EXPECT_EQ(still.x, first.x);
+    EXPECT_EQ(still.y, first.y);
+    soldier->transform().SetPosition(soldier->transform().position() + Vector3{3, 0, 0});
+    const Vector2 moved = check("the soldier moved");
+    EXPECT_NE(moved.x, still.x);
+    controller->Player->transform().Rotate({0, 10, 0});
+    const Vector2 turned = check("the player turned");
+    EXPECT_NE(turned.x, moved.x);
+    camera.fieldOfView *= 0.5f;
+    const Vector2 zoomed = check("the view narrowed");
+    EXPECT_NE(zoomed.x, turned.x);
+    const float width = Screen::width;
+    Screen::width = 2.0f * width;
+    check("the screen widened");
+    Screen::width = width;
+    bar.localOffset.y += 1.0f;
+    const Vector2 raised = check("the bar's point rose");
+    EXPECT_NE(raised.y, zoomed.y);
+}
+
+}  // namespace
+}  // namespace sable
+
+namespace sable {
+namespace {
+
+class NpcTurnTest : public tests::NpcFixture {};
+
+// A turn keeps to its point while it runs, frame after frame: when the point moves, and when
+// something else turns the soldier away meanwhile.
+TEST_F(NpcTurnTest, ATurnComesRoundAgainWhenThePointMovesOrTheSoldierIsTurnedAway) {
+    EnemyAIController* soldier = nullptr;
+    LoadLevel([&] {
+        soldier = Place(kNpcRiflePath, {0, 0, 40}, 0, {.faction = 1, .standWatch = true})
+                      .GetComponent<EnemyAIController>();
+    });
+    Engine::RunForGameSeconds(1.5);
+    soldier->StopAllRoutines();
+    auto yawTowards = [&](Vector3 point) {
+        const Vector3 v = point - soldier->transform().position();
+        return std::atan2(v.x, v.z) * Mathf::Rad2Deg;
+    };
+    auto yawOff = [&](Vector3 point) {
+        const float d = soldier->transform().eulerAngles().y - yawTowards(point);
+        return std::fabs(std::remainder(d, 360.0f));
+    };
+    const Vector3 east = soldier->transform().position() + Vector3{10, 0, 0};
+    soldier->StartRoutine("RotateTowards", soldier->RotateTowards(east, 20.0f, 30.0f, false));
+    Engine::RunForGameSeconds(1.0);
+    EXPECT_LT(yawOff(east), 0.5f);
+    soldier->transform().SetRotation(Quaternion::Euler(0, 200, 0));  // turned away by hand
+    Engine::RunForGameSeconds(1.0);
+    EXPECT_LT(yawOff(east), 0.5f) << "came round again";
+    soldier->StopAllRoutines();
+    const Vector3 west = soldier->transform().position() - Vector3{10, 0, 0};
+    soldier->StartRoutine("RotateTowards", soldier->RotateTowards(west, 20.0f, 30.0f, false));
+    Engine::RunForGameSeconds(1.0);
+    EXPECT_LT(yawOff(west), 0.5f);
 }
 
 }  // namespace
