@@ -88,7 +88,8 @@ TEST_F(FrameListsTest, FreeingObjectsKeepsTheRestInCreationOrder) {
     Destroy(*made[3]);
     Engine::Step();
     std::vector<std::string> names;
-    for (const auto& o : AllSceneObjects()) names.push_back(o->name());
+    for (const auto& o : AllSceneObjects())
+        names.push_back(o->name());
     EXPECT_EQ(names, (std::vector<std::string>{"o0", "o2", "o4"}));
 }
 
