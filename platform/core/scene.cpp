@@ -1,6 +1,7 @@
 #include "platform/core/scene.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <cassert>
 #include <unordered_map>
 
@@ -583,11 +584,17 @@ void EngineAccess::ProcessPendingDestroys() {
             if (it != list.end()) list.erase(it);
         }
         if (doomed.empty()) continue;
+        // Torn down in the order they were destroyed (each object before what lies under it),
+        // never in the order they happen to sit in memory: what their components do on the
+        // way out (leaving the physics world, above all) must not hang on the allocator.
+        std::vector<Handle> doomedHandles;
+        {
+            std::unordered_set<const SceneObject*> seen;
+            for (SceneObject* o : doomed)
+                if (seen.insert(o).second) doomedHandles.push_back(o->GetHandle());
+        }
         std::sort(doomed.begin(), doomed.end());
         doomed.erase(std::unique(doomed.begin(), doomed.end()), doomed.end());
-        std::vector<Handle> doomedHandles;
-        for (SceneObject* o : doomed)
-            doomedHandles.push_back(o->GetHandle());
         auto alive = [](Handle h) { return static_cast<SceneObject*>(handles::Resolve(h)); };
         for (Handle h : doomedHandles)
             if (SceneObject* o = alive(h))

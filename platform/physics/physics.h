@@ -228,7 +228,19 @@ private:
     friend struct physics_detail::ColliderSlot;
     friend class PhysicsSystem;
     friend class Physics;
+    // The fields as the physics world last took them into its shape. Every fixed step looks at
+    // every collider for changed fields; kept beside the fields, that look reads this object
+    // and nothing else.
+    struct TakenFields {
+        bool valid = false;  // false: the world compares the long way (a mesh, a scale to take)
+        bool trigger = false;
+        PhysicsMaterial material;
+        Vector3 center, size;
+        float radius = 0, height = 0;
+        int direction = 0;
+    };
     ColliderKind kind_;
+    TakenFields taken_;
     physics_detail::ColliderSlot* slot_ = nullptr;  // owned by the physics system
 };
 
@@ -338,6 +350,16 @@ public:
 private:
     friend struct physics_detail::BodySlot;
     friend class PhysicsSystem;
+    // The settings as the physics world last gave them to the body, beside the fields, so that
+    // the fixed step's look for changed settings reads this object alone.
+    struct TakenSettings {
+        bool valid = false;
+        bool isKinematic = false, useGravity = true;
+        RigidbodyConstraints constraints = RigidbodyConstraints::None;
+        float mass = 0, drag = 0, angularDrag = 0;
+        Vector3 gravity;
+    };
+    TakenSettings taken_;
     physics_detail::BodySlot* slot_ = nullptr;  // owned by the physics system
 };
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "platform/core/engine.h"
@@ -85,6 +86,7 @@ struct ColliderSlot {
     BodySlot* body = nullptr;  // the attached body (compound child, or a trigger riding it)
     bool inCompound = false;
     bool movedSinceStep = false;  // a non-static standalone object to keep awake for one step
+                                  // (then on the system's list of them)
     int layer = 0;
     bool trigger = false;
     PhysicsMaterial material;
@@ -121,6 +123,11 @@ struct BodySlot {
     bool dirty = false;  // its transform (or a parent) changed since `placed` was last checked
     Vector3 preStepLinear, preStepAngular, preStepCentre;  // for the contact reports
     bool hasMovePosition = false, hasMoveRotation = false;
+    // Places on the system's short lists: looked at by the next step, dynamic, with solid
+    // parts, and where it stands in the write-back order.
+    bool touched = false;
+    int dynamicIndex = -1, solidIndex = -1;
+    std::uint32_t writeIndex = 0;
     Vector3 movePosition;
     Quaternion moveRotation;
 
@@ -194,6 +201,7 @@ public:
     void SyncCollider(physics_detail::ColliderSlot& s);
     void SyncBody(physics_detail::BodySlot& b, bool forStep);
     void MarkMassDirty(physics_detail::BodySlot& b) {
+        if (!b.massDirty) massDirtyBodies_.push_back(&b);
         b.massDirty = true;
         anyMassDirty_ = true;
     }
@@ -244,7 +252,21 @@ private:
     void UnwatchSlot(Transform& t, physics_detail::ColliderSlot* c, physics_detail::BodySlot* b);
     void TakeMoves();
     const physics_detail::Placement& WorldPlacement(const Transform& t);
-    bool FieldsChanged(const physics_detail::ColliderSlot& s) const;
+    // Whether the collider's fields differ from what the world took: the quick look reads the
+    // collider alone (TakenFields), the long one its slot.
+    static bool FieldsChanged(const Collider& c);
+    bool FieldsChangedSlow(const physics_detail::ColliderSlot& s) const;
+    static void NoteTaken(physics_detail::ColliderSlot& s);
+    void SyncColliderNow(physics_detail::ColliderSlot& s);
+    void MarkMovedSinceStep(physics_detail::ColliderSlot& s);
+    // Whether the body's settings differ from what the world gave it (its mass aside).
+    static bool SettingsChanged(const Rigidbody& rb);
+    static void NoteSettings(physics_detail::BodySlot& b);
+    // Keep the short lists of dynamic bodies and of bodies with solid parts.
+    void NoteMobility(physics_detail::BodySlot& b);
+    void NoteShapes(physics_detail::BodySlot& b);
+    void FlushMass();
+    void CheckSkipped() const;
     void SyncBodyPose(physics_detail::BodySlot& b);
     void ApplyMoves(physics_detail::BodySlot& b);
     void GatherContacts();
@@ -259,6 +281,21 @@ private:
 
     std::vector<physics_detail::ColliderSlot*> colliders_;
     std::vector<physics_detail::BodySlot*> bodies_;
+    // The components behind colliders_ and bodies_, index for index: the step's look for changed
+    // fields walks these and the components, not the slots.
+    std::vector<Collider*> colliderOwners_;
+    std::vector<Rigidbody*> bodyOwners_;
+    // Short lists, so the step looks at what can have changed: bodies handed to a call since the
+    // last step (a move to make), bodies whose mass properties are due, kinematic moves to write
+    // back, dynamic bodies, bodies with solid parts, and non-static colliders kept awake.
+    std::vector<physics_detail::BodySlot*> touchedBodies_, massDirtyBodies_, movesPending_;
+    std::vector<physics_detail::BodySlot*> dynamicBodies_, solidBodies_;
+    std::vector<physics_detail::ColliderSlot*> movedColliders_;
+    // Scratch lists of the step.
+    std::vector<physics_detail::BodySlot*> bodyWork_;
+    std::vector<physics_detail::ColliderSlot*> colliderWork_;
+    std::vector<std::pair<std::uint64_t, physics_detail::ColliderSlot*>> riderWork_;
+    bool inStepSync_ = false;  // the step's own sync of body settings is running
     std::vector<physics_detail::BodySlot*> writeOrder_;
     bool writeOrderDirty_ = false;
     std::uint32_t nextSerial_ = 1;

@@ -6,6 +6,13 @@
 #include <algorithm>
 #include <cassert>
 #include <chrono>
+#include <cstdlib>
+#include <cstdlib>
+#include <cstdlib>
+#include <cstdlib>
+#include <cstdlib>
+#include <cstdlib>
+#include <cstdlib>
 
 #include "platform/core/log.h"
 #include "platform/physics/physics_internal.h"
@@ -45,6 +52,27 @@ float DampingFromDrag(float drag) {
     const float keep = 1.0f - std::max(0.0f, drag) * dt;
     if (keep <= 0.0f) return 1.0f;
     return std::clamp(1.0f - std::pow(keep, 1.0f / dt), 0.0f, 1.0f);
+}
+
+// The step walks every component once for changed fields: fetch a few ahead, so the walk waits
+// on memory once in a while rather than at every component.
+// Only the lines past the component's common part hold what is compared.
+constexpr std::size_t kLookAhead = 8;
+template <class T>
+inline void Prefetch(const T* p) {
+    const char* c = reinterpret_cast<const char*>(p);
+    constexpr std::size_t kFrom = sizeof(Component) & ~std::size_t{63};
+    constexpr std::size_t kTo =
+        std::is_same_v<T, Collider> ? sizeof(CapsuleCollider) : sizeof(Rigidbody);
+    for (std::size_t at = kFrom; at < kTo; at += 64)
+        __builtin_prefetch(c + at);
+    __builtin_prefetch(c + kTo - 1);  // the object need not start on a line
+}
+
+template <class Slot>
+void SortByListIndex(std::vector<Slot*>& v) {
+    std::sort(v.begin(), v.end(),
+              [](const Slot* a, const Slot* b) { return a->listIndex < b->listIndex; });
 }
 
 std::uint64_t PairKey(std::uint32_t a, std::uint32_t b) {
@@ -527,6 +555,7 @@ void PhysicsSystem::AddCollider(Collider& c) {
     s->trigger = c.isTrigger;
     s->material = c.material;
     colliders_.push_back(s);
+    colliderOwners_.push_back(&c);
     c.slot_ = s;
     WatchSlot(c.transform(), s, nullptr);
     Attach(*s);
@@ -544,11 +573,15 @@ void PhysicsSystem::RemoveCollider(Collider& c) {
     DestroyShape(*s);
     UnwatchSlot(c.transform(), s, nullptr);
     if (s->dirty) std::erase(dirtyColliders_, s);
+    if (s->movedSinceStep) std::erase(movedColliders_, s);
     ColliderSlot* last = colliders_.back();
     colliders_[s->listIndex] = last;
+    colliderOwners_[s->listIndex] = last->owner;
     last->listIndex = s->listIndex;
     colliders_.pop_back();
+    colliderOwners_.pop_back();
     c.slot_ = nullptr;
+    c.taken_.valid = false;
     delete s;
 }
 
@@ -579,6 +612,7 @@ void PhysicsSystem::Attach(ColliderSlot& s) {
         AddToCompound(s, *body);
     else
         MakeStandalone(s);
+    NoteTaken(s);
 }
 
 void PhysicsSystem::MakeStandalone(ColliderSlot& s) {
@@ -601,7 +635,7 @@ void PhysicsSystem::MakeStandalone(ColliderSlot& s) {
                                btBroadphaseProxy::AllFilter);
     // Active for its first step, so what it starts inside of is found.
     o->forceActivationState(ACTIVE_TAG);
-    s.movedSinceStep = true;
+    MarkMovedSinceStep(s);
     s.object = std::move(o);
     s.inCompound = false;
 }
@@ -617,6 +651,7 @@ void PhysicsSystem::AddToCompound(ColliderSlot& s, BodySlot& b) {
     b.compound->addChildShape(btTransform(ToBt(s.placed.rotation), ToBt(centre - b.com)), s.shape);
     s.inCompound = true;
     MarkMassDirty(b);
+    NoteShapes(b);
     if (b.inWorld) {
         b.body->activate(true);
         world_->updateSingleAabb(b.body.get());
@@ -628,6 +663,7 @@ void PhysicsSystem::RemoveFromCompound(ColliderSlot& s) {
     b.compound->removeChildShape(s.shape);
     s.inCompound = false;
     MarkMassDirty(b);
+    NoteShapes(b);
     if (b.inWorld) {
         WakeTouching(b.body.get());
         b.body->activate(true);
@@ -667,8 +703,10 @@ void PhysicsSystem::AddBody(Rigidbody& rb) {
     b->body->setWorldTransform(b->ObjectToBody(b->placed.position, b->placed.rotation));
     b->body->setInterpolationWorldTransform(b->body->getWorldTransform());
     bodies_.push_back(b);
+    bodyOwners_.push_back(&rb);
     writeOrderDirty_ = true;
     rb.slot_ = b;
+    NoteMobility(*b);
     WatchSlot(rb.transform(), nullptr, b);
     ReaddBody(*b);
     // Colliders already in the world under this object now belong to it.
@@ -690,11 +728,27 @@ void PhysicsSystem::RemoveBody(Rigidbody& rb) {
     }
     UnwatchSlot(rb.transform(), nullptr, b);
     if (b->dirty) std::erase(dirtyBodies_, b);
+    if (b->touched) std::erase(touchedBodies_, b);
+    std::erase(massDirtyBodies_, b);
+    std::erase(movesPending_, b);
+    if (b->dynamicIndex >= 0) {
+        dynamicBodies_[static_cast<std::size_t>(b->dynamicIndex)] = dynamicBodies_.back();
+        dynamicBodies_[static_cast<std::size_t>(b->dynamicIndex)]->dynamicIndex = b->dynamicIndex;
+        dynamicBodies_.pop_back();
+    }
+    if (b->solidIndex >= 0) {
+        solidBodies_[static_cast<std::size_t>(b->solidIndex)] = solidBodies_.back();
+        solidBodies_[static_cast<std::size_t>(b->solidIndex)]->solidIndex = b->solidIndex;
+        solidBodies_.pop_back();
+    }
     BodySlot* last = bodies_.back();
     bodies_[b->listIndex] = last;
+    bodyOwners_[b->listIndex] = last->owner;
     last->listIndex = b->listIndex;
     bodies_.pop_back();
+    bodyOwners_.pop_back();
     writeOrderDirty_ = true;
+    rb.taken_.valid = false;
     delete b;
 }
 
@@ -788,12 +842,19 @@ void PhysicsSystem::UpdateMassProperties(BodySlot& b) {
         b.body->setCcdSweptSphereRadius(smallest * 0.8f);
     }
     if (b.inWorld) world_->updateSingleAabb(b.body.get());
+    NoteSettings(b);
 }
 
 void PhysicsSystem::ApplyBodySettings(BodySlot& b) {
     const Rigidbody& rb = *b.owner;
+    // A body handed to a call (a move to make, say) is looked at by the next step.
+    if (!inStepSync_ && !b.touched) {
+        b.touched = true;
+        touchedBodies_.push_back(&b);
+    }
     if (rb.isKinematic != b.isKinematic) {
         b.isKinematic = rb.isKinematic;
+        NoteMobility(b);
         ReaddBody(b);
         // Riding triggers change their pair rules with the body.
         for (ColliderSlot* s : b.children)
@@ -828,6 +889,74 @@ void PhysicsSystem::ApplyBodySettings(BodySlot& b) {
         b.body->setGravity(ToBt(g));
         if (!b.isKinematic) b.body->activate(true);
     }
+    NoteSettings(b);
+}
+
+void PhysicsSystem::NoteSettings(BodySlot& b) {
+    Rigidbody::TakenSettings& t = b.owner->taken_;
+    t.valid = true;
+    t.isKinematic = b.isKinematic;
+    t.useGravity = b.useGravity;
+    t.constraints = b.constraints;
+    t.mass = b.mass;
+    t.drag = b.drag;
+    t.angularDrag = b.angularDrag;
+    t.gravity = b.gravity;
+}
+
+// The negation, field for field, of what makes ApplyBodySettings act (the mass properties due
+// aside, which the system keeps a list of).
+bool PhysicsSystem::SettingsChanged(const Rigidbody& rb) {
+    const Rigidbody::TakenSettings& t = rb.taken_;
+    if (!t.valid) return true;
+    const Vector3 g = rb.useGravity ? Physics::gravity : Vector3::zero();
+    return rb.isKinematic != t.isKinematic || rb.mass != t.mass || rb.drag != t.drag ||
+           rb.angularDrag != t.angularDrag || rb.constraints != t.constraints ||
+           g != t.gravity || rb.useGravity != t.useGravity;
+}
+
+void PhysicsSystem::NoteMobility(BodySlot& b) {
+    const bool dynamic = !b.isKinematic;
+    if (dynamic == (b.dynamicIndex >= 0)) return;
+    if (dynamic) {
+        b.dynamicIndex = static_cast<int>(dynamicBodies_.size());
+        dynamicBodies_.push_back(&b);
+        return;
+    }
+    BodySlot* last = dynamicBodies_.back();
+    dynamicBodies_[static_cast<std::size_t>(b.dynamicIndex)] = last;
+    last->dynamicIndex = b.dynamicIndex;
+    dynamicBodies_.pop_back();
+    b.dynamicIndex = -1;
+}
+
+void PhysicsSystem::NoteShapes(BodySlot& b) {
+    const bool solid = b.compound->getNumChildShapes() > 0;
+    if (solid == (b.solidIndex >= 0)) return;
+    if (solid) {
+        b.solidIndex = static_cast<int>(solidBodies_.size());
+        solidBodies_.push_back(&b);
+        return;
+    }
+    BodySlot* last = solidBodies_.back();
+    solidBodies_[static_cast<std::size_t>(b.solidIndex)] = last;
+    last->solidIndex = b.solidIndex;
+    solidBodies_.pop_back();
+    b.solidIndex = -1;
+}
+
+void PhysicsSystem::FlushMass() {
+    anyMassDirty_ = false;
+    if (massDirtyBodies_.empty()) return;
+    std::vector<BodySlot*> due;
+    due.swap(massDirtyBodies_);
+    std::sort(due.begin(), due.end(),
+              [](const BodySlot* a, const BodySlot* b) { return a->listIndex < b->listIndex; });
+    for (BodySlot* b : due)
+        if (b->massDirty) UpdateMassProperties(*b);
+    // Keep the storage for the next time.
+    due.clear();
+    if (massDirtyBodies_.empty()) massDirtyBodies_.swap(due);
 }
 
 // --- sync --------------------------------------------------------------------------------------
@@ -956,11 +1085,7 @@ void PhysicsSystem::SyncPoses() {
     for (ColliderSlot* sp : dirtyColliders_)
         SyncCollider(*sp);
     dirtyColliders_.clear();
-    if (anyMassDirty_) {
-        anyMassDirty_ = false;
-        for (std::size_t i = 0; i < bodies_.size(); ++i)
-            if (bodies_[i]->massDirty) UpdateMassProperties(*bodies_[i]);
-    }
+    if (anyMassDirty_) FlushMass();
 }
 
 void PhysicsSystem::SyncAll() {
@@ -978,6 +1103,7 @@ void PhysicsSystem::SyncAll() {
     anyMassDirty_ = false;
     for (std::size_t i = 0; i < bodies_.size(); ++i)
         if (bodies_[i]->massDirty) UpdateMassProperties(*bodies_[i]);
+    massDirtyBodies_.clear();
 }
 
 void PhysicsSystem::SyncBody(BodySlot& b, bool forStep) {
@@ -1013,10 +1139,10 @@ void PhysicsSystem::ApplyMoves(BodySlot& b) {
     b.body->activate(true);
 }
 
-// Whether a collider whose transform stood still has fields the world has not taken yet. Runs
-// for every collider each step, so it reads only the collider itself: a change of its object's
-// layer comes through the transform's change feed like a move.
-bool PhysicsSystem::FieldsChanged(const ColliderSlot& s) const {
+// Whether a collider whose transform stood still has fields the world has not taken yet, the
+// long way: against the slot. (A change of its object's layer comes through the transform's
+// change feed like a move.)
+bool PhysicsSystem::FieldsChangedSlow(const ColliderSlot& s) const {
     const Collider& c = *s.owner;
     if (c.isTrigger != s.trigger) return true;
     if (c.material.friction != s.material.friction ||
@@ -1048,7 +1174,66 @@ bool PhysicsSystem::FieldsChanged(const ColliderSlot& s) const {
     return !(MakeKey(c, s.placed.scale, s.inCompound) == k);
 }
 
+// The same answer from the collider alone, against what NoteTaken left in it: this runs for
+// every collider every step.
+bool PhysicsSystem::FieldsChanged(const Collider& c) {
+    const Collider::TakenFields& t = c.taken_;
+    if (!t.valid) return !c.slot_ || Get()->FieldsChangedSlow(*c.slot_);
+    if (c.isTrigger != t.trigger) return true;
+    if (c.material.friction != t.material.friction ||
+        c.material.bounciness != t.material.bounciness)
+        return true;
+    switch (c.kind()) {
+        case ColliderKind::Box: {
+            const auto& b = static_cast<const BoxCollider&>(c);
+            return !(b.center == t.center && b.size == t.size);
+        }
+        case ColliderKind::Sphere: {
+            const auto& b = static_cast<const SphereCollider&>(c);
+            return !(b.center == t.center && b.radius == t.radius);
+        }
+        case ColliderKind::Capsule: {
+            const auto& b = static_cast<const CapsuleCollider&>(c);
+            return !(b.center == t.center && b.radius == t.radius && b.height == t.height &&
+                     b.direction == t.direction);
+        }
+        case ColliderKind::Character: {
+            const auto& b = static_cast<const CharacterController&>(c);
+            return !(b.center == t.center && b.radius == t.radius && b.height == t.height);
+        }
+        case ColliderKind::Mesh:
+            break;
+    }
+    return true;  // not reached: a mesh is never valid
+}
+
+// Copies what the slot holds of the collider's fields into the collider, for FieldsChanged.
+// Called after everything that changes the slot's shape key, flag, material or scale.
+void PhysicsSystem::NoteTaken(ColliderSlot& s) {
+    Collider::TakenFields& t = s.owner->taken_;
+    const ShapeKey& k = s.key;
+    t.valid = k.kind != ColliderKind::Mesh && k.kind == s.owner->kind() &&
+              Abs(s.placed.scale) == k.scale;
+    t.trigger = s.trigger;
+    t.material = s.material;
+    t.center = k.center;
+    t.size = k.size;
+    t.radius = k.radius;
+    t.height = k.height;
+    t.direction = k.direction;
+}
+
+void PhysicsSystem::MarkMovedSinceStep(ColliderSlot& s) {
+    if (!s.movedSinceStep) movedColliders_.push_back(&s);
+    s.movedSinceStep = true;
+}
+
 void PhysicsSystem::SyncCollider(ColliderSlot& s) {
+    SyncColliderNow(s);
+    NoteTaken(s);
+}
+
+void PhysicsSystem::SyncColliderNow(ColliderSlot& s) {
     Collider& c = *s.owner;
     const Transform* stop = s.inCompound ? &s.body->owner->transform() : nullptr;
     const Placement p =
@@ -1119,7 +1304,7 @@ void PhysicsSystem::SyncCollider(ColliderSlot& s) {
     world_->updateSingleAabb(s.object.get());
     if (s.mobility() != Mobility::Static) {
         s.object->forceActivationState(ACTIVE_TAG);
-        s.movedSinceStep = true;
+        MarkMovedSinceStep(s);
     }
 }
 
@@ -1129,7 +1314,8 @@ void PhysicsSystem::PlaceStandalone(ColliderSlot& s) {
     s.object->setWorldTransform(s.ShapeWorldTransform());
     world_->updateSingleAabb(s.object.get());
     s.object->forceActivationState(ACTIVE_TAG);
-    s.movedSinceStep = true;
+    MarkMovedSinceStep(s);
+    NoteTaken(s);
 }
 
 // --- the step ----------------------------------------------------------------------------------
@@ -1139,35 +1325,72 @@ void PhysicsSystem::FixedStep(float dt) {
         gravity_ = Physics::gravity;
         world_->setGravity(ToBt(gravity_));
     }
-    // Settings of every body and fields of every collider (cheap compares), poses of what moved.
+    // Settings of every body and fields of every collider (compares against copies kept in the
+    // components themselves), poses of what moved. Only what that finds (or what moved, was
+    // handed to a call or is due) is synced, in list order as a walk of every slot would.
     TakeMoves();
-    for (std::size_t i = 0; i < bodies_.size(); ++i) {
-        BodySlot& b = *bodies_[i];
+    bodyWork_.clear();
+    for (BodySlot* b : dirtyBodies_)
+        if (b->dirty) bodyWork_.push_back(b);
+    for (BodySlot* b : touchedBodies_) {
+        b->touched = false;
+        bodyWork_.push_back(b);
+    }
+    touchedBodies_.clear();
+    for (BodySlot* b : massDirtyBodies_)
+        if (b->massDirty) bodyWork_.push_back(b);
+    massDirtyBodies_.clear();
+    {
+        Rigidbody* const* owners = bodyOwners_.data();
+        const std::size_t n = bodyOwners_.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i + kLookAhead < n) Prefetch(owners[i + kLookAhead]);
+            if (SettingsChanged(*owners[i])) bodyWork_.push_back(bodies_[i]);
+        }
+    }
+    SortByListIndex(bodyWork_);
+    bodyWork_.erase(std::unique(bodyWork_.begin(), bodyWork_.end()), bodyWork_.end());
+    CheckSkipped();
+    inStepSync_ = true;
+    for (BodySlot* bp : bodyWork_) {
+        BodySlot& b = *bp;
         ApplyBodySettings(b);
         if (b.dirty) {
             b.dirty = false;
             SyncBodyPose(b);
         }
         ApplyMoves(b);
+        if (b.hasMovePosition || b.hasMoveRotation) movesPending_.push_back(&b);
     }
+    inStepSync_ = false;
+    bodyWork_.clear();
     dirtyBodies_.clear();
-    for (std::size_t i = 0; i < colliders_.size(); ++i) {
-        ColliderSlot& s = *colliders_[i];
-        if (s.dirty) {
-            s.dirty = false;
-            SyncCollider(s);
-        } else if (FieldsChanged(s)) {
-            SyncCollider(s);
+    {
+        // The moved ones in list order, merged with a look at every other collider's fields.
+        std::size_t kept = 0;
+        for (ColliderSlot* c : dirtyColliders_)
+            if (c->dirty) dirtyColliders_[kept++] = c;
+        dirtyColliders_.resize(kept);
+        SortByListIndex(dirtyColliders_);
+        Collider* const* owners = colliderOwners_.data();
+        const std::size_t n = colliderOwners_.size();
+        std::size_t next = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i + kLookAhead < n) Prefetch(owners[i + kLookAhead]);
+            if (next < dirtyColliders_.size() && dirtyColliders_[next]->listIndex == i) {
+                ColliderSlot& s = *dirtyColliders_[next++];
+                s.dirty = false;
+                SyncCollider(s);
+            } else if (FieldsChanged(*owners[i])) {
+                SyncCollider(*colliders_[i]);
+            }
         }
     }
     dirtyColliders_.clear();
-    anyMassDirty_ = false;
-    for (std::size_t i = 0; i < bodies_.size(); ++i)
-        if (bodies_[i]->massDirty) UpdateMassProperties(*bodies_[i]);
+    FlushMass();
     // Contacts are reported with the velocities the bodies had when they met. A body without
     // solid parts (a hit zone's kinematic carrier) never makes such a contact.
-    for (BodySlot* b : bodies_) {
-        if (b->compound->getNumChildShapes() == 0) continue;
+    for (BodySlot* b : solidBodies_) {
         b->preStepLinear = FromBt(b->body->getLinearVelocity());
         b->preStepAngular = FromBt(b->body->getAngularVelocity());
         b->preStepCentre = FromBt(b->body->getCenterOfMassPosition());
@@ -1178,23 +1401,35 @@ void PhysicsSystem::FixedStep(float dt) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - stepStart).count();
     WriteBackBodies();
     // Non-static objects that stood still go quiet again (their pairs keep what they had).
-    for (ColliderSlot* s : colliders_) {
-        if (!s->movedSinceStep) continue;
+    SortByListIndex(movedColliders_);
+    for (ColliderSlot* s : movedColliders_) {
         s->movedSinceStep = false;
         if (s->object) s->object->forceActivationState(ISLAND_SLEEPING);
     }
-    // Triggers riding bodies follow them at once, so queries after the step see them there.
-    // (They stay on the dirty list, which holds exactly the slots marked dirty; the next look
-    // finds them in place.)
+    movedColliders_.clear();
+    // Triggers riding bodies follow them at once, so queries after the step see them there, in
+    // the order of their bodies and of the bodies' children. (They stay on the dirty list, which
+    // holds exactly the slots marked dirty; the next look finds them in place.)
     TakeMoves();
-    for (std::size_t i = 0; i < bodies_.size(); ++i)
-        for (std::size_t k = 0; k < bodies_[i]->children.size(); ++k)
-            if (ColliderSlot* s = bodies_[i]->children[k]; !s->inCompound && s->dirty)
-                SyncCollider(*s);
+    riderWork_.clear();
+    for (ColliderSlot* s : dirtyColliders_) {
+        if (!s->dirty || s->inCompound || !s->body) continue;
+        const auto& siblings = s->body->children;
+        const auto at = static_cast<std::uint64_t>(
+            std::find(siblings.begin(), siblings.end(), s) - siblings.begin());
+        riderWork_.emplace_back((static_cast<std::uint64_t>(s->body->listIndex) << 32) | at, s);
+    }
+    std::sort(riderWork_.begin(), riderWork_.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [order, s] : riderWork_)
+        if (!s->inCompound && s->dirty) SyncCollider(*s);
+    riderWork_.clear();
     GatherContacts();
     DeliverReports();
 }
 
+// Bodies written back, in the order of the write (parents before children): the dynamic ones
+// awake after the step and the kinematic ones that made a move. No other body writes anything.
 void PhysicsSystem::WriteBackBodies() {
     if (writeOrderDirty_) {
         writeOrder_ = bodies_;
@@ -1205,9 +1440,19 @@ void PhysicsSystem::WriteBackBodies() {
         }
         std::stable_sort(writeOrder_.begin(), writeOrder_.end(),
                          [](const BodySlot* a, const BodySlot* b) { return a->depth < b->depth; });
+        for (std::size_t i = 0; i < writeOrder_.size(); ++i)
+            writeOrder_[i]->writeIndex = static_cast<std::uint32_t>(i);
         writeOrderDirty_ = false;
     }
-    for (BodySlot* b : writeOrder_) {
+    bodyWork_.clear();
+    for (BodySlot* b : dynamicBodies_)
+        if (b->body->isActive()) bodyWork_.push_back(b);
+    bodyWork_.insert(bodyWork_.end(), movesPending_.begin(), movesPending_.end());
+    movesPending_.clear();
+    std::sort(bodyWork_.begin(), bodyWork_.end(),
+              [](const BodySlot* a, const BodySlot* b) { return a->writeIndex < b->writeIndex; });
+    bodyWork_.erase(std::unique(bodyWork_.begin(), bodyWork_.end()), bodyWork_.end());
+    for (BodySlot* b : bodyWork_) {
         const bool moved = b->hasMovePosition || b->hasMoveRotation;
         b->hasMovePosition = b->hasMoveRotation = false;
         if (b->isKinematic ? !moved : !b->body->isActive()) continue;
@@ -1219,6 +1464,46 @@ void PhysicsSystem::WriteBackBodies() {
         t.SetRotation(q);
         b->placed = Place(t);
     }
+    bodyWork_.clear();
+}
+
+// What the step leaves out must be what a walk of every slot would have found nothing to do
+// for. Checked in debug builds, where the tests run it on every step they take.
+void PhysicsSystem::CheckSkipped() const {
+#if !defined(NDEBUG) || defined(SABLE_PHYSICS_VERIFY)
+    auto fail = [](const std::string& what) {
+        Log::Error("physics: " + what);
+        std::abort();
+    };
+    for (const BodySlot* b : bodies_) {
+        if (std::binary_search(bodyWork_.begin(), bodyWork_.end(), b,
+                               [](const BodySlot* x, const BodySlot* y) {
+                                   return x->listIndex < y->listIndex;
+                               }))
+            continue;
+        const Rigidbody& rb = *b->owner;
+        const Vector3 g = rb.useGravity ? Physics::gravity : Vector3::zero();
+        const bool acts = rb.isKinematic != b->isKinematic || rb.mass != b->mass ||
+                          b->massDirty || rb.drag != b->drag || rb.angularDrag != b->angularDrag ||
+                          rb.constraints != b->constraints || g != b->gravity ||
+                          rb.useGravity != b->useGravity || b->dirty || b->hasMovePosition ||
+                          b->hasMoveRotation;
+        if (acts) fail("the step skipped body '" + rb.gameObject().name() + "', which had changed");
+    }
+    for (const ColliderSlot* s : colliders_) {
+        if (FieldsChangedSlow(*s) != FieldsChanged(*s->owner))
+            fail("the quick look at collider '" + s->owner->gameObject().name() +
+                 "' disagrees with its slot");
+        if (s->movedSinceStep != (std::find(movedColliders_.begin(), movedColliders_.end(), s) !=
+                                  movedColliders_.end()))
+            fail("collider '" + s->owner->gameObject().name() +
+                 "' is missing from the list of those kept awake");
+    }
+    for (const BodySlot* b : bodies_)
+        if ((b->compound->getNumChildShapes() > 0) != (b->solidIndex >= 0) ||
+            (!b->isKinematic) != (b->dynamicIndex >= 0))
+            fail("body '" + b->owner->gameObject().name() + "' is on the wrong short lists");
+#endif
 }
 
 // --- reports -----------------------------------------------------------------------------------
@@ -1417,3 +1702,5 @@ void PhysicsSystem::DeliverReports() {
 }
 
 }  // namespace sable
+
+

@@ -14,11 +14,13 @@ namespace sable {
 namespace {
 
 std::vector<std::string> gUpdates;
+std::vector<std::string> gLeaves;
 
 class Ticker : public Component {
 public:
     std::string tag;
     void Update() override { gUpdates.push_back(tag); }
+    void OnDisable() override { gLeaves.push_back(tag); }
     Routine Forever() {
         for (;;)
             co_await NextFrame();
@@ -88,7 +90,8 @@ TEST_F(FrameListsTest, FreeingObjectsKeepsTheRestInCreationOrder) {
     Destroy(*made[3]);
     Engine::Step();
     std::vector<std::string> names;
-    for (const auto& o : AllSceneObjects()) names.push_back(o->name());
+    for (const auto& o : AllSceneObjects())
+        names.push_back(o->name());
     EXPECT_EQ(names, (std::vector<std::string>{"o0", "o2", "o4"}));
 }
 
@@ -114,6 +117,26 @@ TEST_F(FrameListsTest, AHandleReadsAsRunningOnlyForItsOwnRoutine) {
     Engine::Step();
     EXPECT_FALSE(again.IsRunning());
     EXPECT_FALSE(another.IsRunning());
+}
+
+// Objects destroyed in one frame leave in the order they were destroyed, each before what lies
+// under it, whatever their places in memory: what they do on the way out (leaving the physics
+// world) must come out the same in every build.
+TEST_F(FrameListsTest, ObjectsDestroyedTogetherLeaveInTheOrderTheyWereDestroyed) {
+    std::vector<Ticker*> made;
+    for (const char* tag : {"a", "b", "c", "d"})
+        made.push_back(&Make(tag));
+    Ticker& child = made[0]->gameObject().AddComponent<Ticker>();
+    child.tag = "a's second";
+    OneFrame();
+    Destroy(made[3]->gameObject());
+    Destroy(made[1]->gameObject());
+    Destroy(made[0]->gameObject());
+    Destroy(made[2]->gameObject());
+    Destroy(made[1]->gameObject());  // twice: still once
+    gLeaves.clear();
+    OneFrame();
+    EXPECT_EQ(gLeaves, (std::vector<std::string>{"d", "b", "a", "a's second", "c"}));
 }
 
 }  // namespace
