@@ -1142,6 +1142,40 @@ void PhysicsSystem::ApplyMoves(BodySlot& b) {
 // Whether a collider whose transform stood still has fields the world has not taken yet, the
 // long way: against the slot. (A change of its object's layer comes through the transform's
 // change feed like a move.)
+namespace {
+
+// Whether a primitive collider's shape fields differ from those last taken: `taken` is the slot's
+// shape key or the copy kept in the collider, which name the fields alike. A mesh always differs
+// here; it is compared by its whole key.
+template <class Taken>
+bool ShapeFieldsDiffer(const Collider& c, const Taken& taken) {
+    switch (c.kind()) {
+        case ColliderKind::Box: {
+            const auto& b = static_cast<const BoxCollider&>(c);
+            return !(b.center == taken.center && b.size == taken.size);
+        }
+        case ColliderKind::Sphere: {
+            const auto& b = static_cast<const SphereCollider&>(c);
+            return !(b.center == taken.center && b.radius == taken.radius);
+        }
+        case ColliderKind::Capsule: {
+            const auto& b = static_cast<const CapsuleCollider&>(c);
+            return !(b.center == taken.center && b.radius == taken.radius &&
+                     b.height == taken.height && b.direction == taken.direction);
+        }
+        case ColliderKind::Character: {
+            const auto& b = static_cast<const CharacterController&>(c);
+            return !(b.center == taken.center && b.radius == taken.radius &&
+                     b.height == taken.height);
+        }
+        case ColliderKind::Mesh:
+            break;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool PhysicsSystem::FieldsChangedSlow(const ColliderSlot& s) const {
     const Collider& c = *s.owner;
     if (c.isTrigger != s.trigger) return true;
@@ -1150,28 +1184,8 @@ bool PhysicsSystem::FieldsChangedSlow(const ColliderSlot& s) const {
         return true;
     const ShapeKey& k = s.key;
     if (!(Abs(s.placed.scale) == k.scale)) return true;
-    switch (c.kind()) {
-        case ColliderKind::Box: {
-            const auto& b = static_cast<const BoxCollider&>(c);
-            return !(b.center == k.center && b.size == k.size);
-        }
-        case ColliderKind::Sphere: {
-            const auto& b = static_cast<const SphereCollider&>(c);
-            return !(b.center == k.center && b.radius == k.radius);
-        }
-        case ColliderKind::Capsule: {
-            const auto& b = static_cast<const CapsuleCollider&>(c);
-            return !(b.center == k.center && b.radius == k.radius && b.height == k.height &&
-                     b.direction == k.direction);
-        }
-        case ColliderKind::Character: {
-            const auto& b = static_cast<const CharacterController&>(c);
-            return !(b.center == k.center && b.radius == k.radius && b.height == k.height);
-        }
-        case ColliderKind::Mesh:
-            break;
-    }
-    return !(MakeKey(c, s.placed.scale, s.inCompound) == k);
+    if (c.kind() == ColliderKind::Mesh) return !(MakeKey(c, s.placed.scale, s.inCompound) == k);
+    return ShapeFieldsDiffer(c, k);
 }
 
 // The same answer from the collider alone, against what NoteTaken left in it: this runs for
@@ -1183,28 +1197,7 @@ bool PhysicsSystem::FieldsChanged(const Collider& c) {
     if (c.material.friction != t.material.friction ||
         c.material.bounciness != t.material.bounciness)
         return true;
-    switch (c.kind()) {
-        case ColliderKind::Box: {
-            const auto& b = static_cast<const BoxCollider&>(c);
-            return !(b.center == t.center && b.size == t.size);
-        }
-        case ColliderKind::Sphere: {
-            const auto& b = static_cast<const SphereCollider&>(c);
-            return !(b.center == t.center && b.radius == t.radius);
-        }
-        case ColliderKind::Capsule: {
-            const auto& b = static_cast<const CapsuleCollider&>(c);
-            return !(b.center == t.center && b.radius == t.radius && b.height == t.height &&
-                     b.direction == t.direction);
-        }
-        case ColliderKind::Character: {
-            const auto& b = static_cast<const CharacterController&>(c);
-            return !(b.center == t.center && b.radius == t.radius && b.height == t.height);
-        }
-        case ColliderKind::Mesh:
-            break;
-    }
-    return true;  // not reached: a mesh is never valid
+    return ShapeFieldsDiffer(c, t);
 }
 
 // Copies what the slot holds of the collider's fields into the collider, for FieldsChanged.
