@@ -336,9 +336,6 @@ void RoutineScheduler::ResumeDue() {
     std::uint32_t kept = 0;
     for (std::uint32_t i = 0; i < dueCount; ++i) {
         const Routine::CoHandle co = waits[i];
-        // Frames lie wherever their routines were started: the one after next is fetched while
-        // this one runs (a fetch never faults; an empty entry fetches nothing of use).
-        if (i + 2 < dueCount) __builtin_prefetch(waits[i + 2].address());
         if (!co) continue;
         Routine::promise_type& p = co.promise();
         if (p.checkOwner && !handles::Resolve(p.state->bodyOwner)) {
@@ -395,12 +392,6 @@ void RoutineScheduler::ResumeDue() {
             }
             if (e.wake > now + kTimeSlack || !due(e)) break;
             heap.pop();
-            // The next one due is known now: its state and frame are fetched while this runs.
-            if (!heap.empty() && heap.top().index < slots_.size()) {
-                const RoutineState* next = slots_[heap.top().index];
-                __builtin_prefetch(next);
-                __builtin_prefetch(next->co.address());
-            }
             Resume(slots_[e.index]);
             FlushFinished();
         }
