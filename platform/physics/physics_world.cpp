@@ -715,6 +715,26 @@ void PhysicsSystem::AddBody(Rigidbody& rb) {
     ApplyBodySettings(*b);
 }
 
+namespace {
+
+// Puts `b` on `list` or takes it off; each member knows its place there through `place` (-1: not
+// on it). A member taken off leaves its place to the last one, so the list keeps no order.
+void SetMember(std::vector<BodySlot*>& list, int BodySlot::*place, BodySlot& b, bool member) {
+    if (member == (b.*place >= 0)) return;
+    if (member) {
+        b.*place = static_cast<int>(list.size());
+        list.push_back(&b);
+        return;
+    }
+    BodySlot* last = list.back();
+    list[static_cast<std::size_t>(b.*place)] = last;
+    last->*place = b.*place;
+    list.pop_back();
+    b.*place = -1;
+}
+
+}  // namespace
+
 void PhysicsSystem::RemoveBody(Rigidbody& rb) {
     BodySlot* b = rb.slot_;
     if (!b) return;
@@ -731,16 +751,8 @@ void PhysicsSystem::RemoveBody(Rigidbody& rb) {
     if (b->touched) std::erase(touchedBodies_, b);
     std::erase(massDirtyBodies_, b);
     std::erase(movesPending_, b);
-    if (b->dynamicIndex >= 0) {
-        dynamicBodies_[static_cast<std::size_t>(b->dynamicIndex)] = dynamicBodies_.back();
-        dynamicBodies_[static_cast<std::size_t>(b->dynamicIndex)]->dynamicIndex = b->dynamicIndex;
-        dynamicBodies_.pop_back();
-    }
-    if (b->solidIndex >= 0) {
-        solidBodies_[static_cast<std::size_t>(b->solidIndex)] = solidBodies_.back();
-        solidBodies_[static_cast<std::size_t>(b->solidIndex)]->solidIndex = b->solidIndex;
-        solidBodies_.pop_back();
-    }
+    SetMember(dynamicBodies_, &BodySlot::dynamicIndex, *b, false);
+    SetMember(solidBodies_, &BodySlot::solidIndex, *b, false);
     BodySlot* last = bodies_.back();
     bodies_[b->listIndex] = last;
     bodyOwners_[b->listIndex] = last->owner;
@@ -916,33 +928,11 @@ bool PhysicsSystem::SettingsChanged(const Rigidbody& rb) {
 }
 
 void PhysicsSystem::NoteMobility(BodySlot& b) {
-    const bool dynamic = !b.isKinematic;
-    if (dynamic == (b.dynamicIndex >= 0)) return;
-    if (dynamic) {
-        b.dynamicIndex = static_cast<int>(dynamicBodies_.size());
-        dynamicBodies_.push_back(&b);
-        return;
-    }
-    BodySlot* last = dynamicBodies_.back();
-    dynamicBodies_[static_cast<std::size_t>(b.dynamicIndex)] = last;
-    last->dynamicIndex = b.dynamicIndex;
-    dynamicBodies_.pop_back();
-    b.dynamicIndex = -1;
+    SetMember(dynamicBodies_, &BodySlot::dynamicIndex, b, !b.isKinematic);
 }
 
 void PhysicsSystem::NoteShapes(BodySlot& b) {
-    const bool solid = b.compound->getNumChildShapes() > 0;
-    if (solid == (b.solidIndex >= 0)) return;
-    if (solid) {
-        b.solidIndex = static_cast<int>(solidBodies_.size());
-        solidBodies_.push_back(&b);
-        return;
-    }
-    BodySlot* last = solidBodies_.back();
-    solidBodies_[static_cast<std::size_t>(b.solidIndex)] = last;
-    last->solidIndex = b.solidIndex;
-    solidBodies_.pop_back();
-    b.solidIndex = -1;
+    SetMember(solidBodies_, &BodySlot::solidIndex, b, b.compound->getNumChildShapes() > 0);
 }
 
 void PhysicsSystem::FlushMass() {

@@ -88,12 +88,6 @@ TEST_F(NpcTargetChoiceTest, AScatteredCrowdGetsThePlainLooksAnswerAtEveryRange) 
     EXPECT_EQ(Chosen(*soldiers[60], 30.0f), soldiers[61]);
 }
 
-}  // namespace
-}  // namespace sable
-
-namespace sable {
-namespace {
-
 class NpcMuzzleFlashTest : public tests::NpcFixture {};
 
 // The flash shows for a moment at each shot and is off between shots, also when the gun is given
@@ -135,12 +129,6 @@ TEST_F(NpcMuzzleFlashTest, TheFlashShowsAtEachShotAndIsOffBetweenThem) {
     Step(1);
     EXPECT_FALSE(spare->activeSelf());
 }
-
-}  // namespace
-}  // namespace sable
-
-namespace sable {
-namespace {
 
 class NpcHealthBarPlaceTest : public tests::NpcFixture {};
 
@@ -198,12 +186,6 @@ TEST_F(NpcHealthBarPlaceTest, TheBarFollowsItsSoldierOnTheScreenWhateverMoves) {
     const Vector2 raised = check("the bar's point rose");
     EXPECT_NE(raised.y, zoomed.y);
 }
-
-}  // namespace
-}  // namespace sable
-
-namespace sable {
-namespace {
 
 class NpcTurnTest : public tests::NpcFixture {};
 
